@@ -33,8 +33,9 @@ void BM_ReadSectorsWholeDisk(benchmark::State& state)
         for (int t = 0; t < kVolumeTracks; ++t) {
             uint8_t* track = image + static_cast<ptrdiff_t>(t) * kTrackBytes;
             for (const TrackLayout::Run& run : TrackLayout::kRuns) {
-                got += disk.reader.read_sectors(t, TrackLayout::cylinder(t), TrackLayout::head(t), run.first_sector,
-                                                run.size_code, track + run.offset, run.bytes);
+                got +=
+                    disk.reader.read_sectors(t, TrackLayout::cylinder(t), TrackLayout::head(t),
+                                             run.first_sector, run.size_code, track + run.offset, run.bytes);
             }
         }
         if (got != kVolumeBytes) {

@@ -2,7 +2,7 @@
 #   bin/                          the programs
 #   share/man/man1/               their manual pages (gzip-compressed when gzip is there)
 #   lib/libd88reader.a            the container reader
-#   include/d88_reader.h          its public header
+#   include/d88_reader.h          its public header, and track_layout.h, the fixed geometry
 #   lib/cmake/d88tools/           CMake package: find_package(d88tools) gives d88::reader
 #   lib/pkgconfig/d88reader.pc    pkg-config file of the reader
 # Tests, the example generator and the programs' internal libraries stay out.
@@ -45,7 +45,8 @@ set_target_properties(d88reader PROPERTIES
   POSITION_INDEPENDENT_CODE ON)
 install(TARGETS d88reader EXPORT d88toolsTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/d88/d88_reader.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/d88/d88_reader.h ${PROJECT_SOURCE_DIR}/d88/track_layout.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # CMake package: find_package(d88tools 0.1) then target_link_libraries(... d88::reader).
 set(D88_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/d88tools)

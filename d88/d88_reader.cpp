@@ -159,7 +159,8 @@ int64_t D88Reader::track_position(int32_t track) const
     return static_cast<int64_t>(disk_base) + entry;
 }
 
-template <typename Visit> D88Reader::WalkEnd D88Reader::walk_records(int32_t track, int32_t max_records, Visit&& visit)
+template <typename Visit>
+D88Reader::WalkEnd D88Reader::walk_records(int32_t track, int32_t max_records, Visit&& visit)
 {
     const int64_t first = track_position(track);
     if (first < 0 || first > kMaxPosition) {
@@ -256,24 +257,26 @@ int32_t D88Reader::read_sector_ids(int32_t track, uint8_t* buffer, int32_t lengt
 RecordScan D88Reader::read_sector_records(int32_t track, SectorRecord* records, int32_t capacity)
 {
     RecordScan scan;
-    const WalkEnd end = walk_records(track, capacity, [&](const uint8_t* header, int64_t data_position, int64_t) {
-        SectorRecord& record = records[scan.records++];
-        record.c = header[0];
-        record.h = header[1];
-        record.r = header[2];
-        record.n = header[3];
-        record.sector_count = le16(header + kSectorCountOffset);
-        record.density = header[kDensityOffset];
-        record.deleted = header[kDeletedOffset];
-        record.status = header[kStatusOffset];
-        record.data_size = le16(header + kDataSizeOffset);
-        record.data_position = data_position;
-        return true;
-    });
+    const WalkEnd end =
+        walk_records(track, capacity, [&](const uint8_t* header, int64_t data_position, int64_t) {
+            SectorRecord& record = records[scan.records++];
+            record.c = header[0];
+            record.h = header[1];
+            record.r = header[2];
+            record.n = header[3];
+            record.sector_count = le16(header + kSectorCountOffset);
+            record.density = header[kDensityOffset];
+            record.deleted = header[kDeletedOffset];
+            record.status = header[kStatusOffset];
+            record.data_size = le16(header + kDataSizeOffset);
+            record.data_position = data_position;
+            return true;
+        });
     const int64_t size = container_size();
     scan.container_ends =
         end == WalkEnd::ContainerEnds ||
-        (scan.records > 0 && records[scan.records - 1].data_position + records[scan.records - 1].data_size > size);
+        (scan.records > 0 &&
+         records[scan.records - 1].data_position + records[scan.records - 1].data_size > size);
     return scan;
 }
 

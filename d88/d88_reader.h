@@ -33,9 +33,9 @@ struct SectorRecord {
     uint8_t h = 0;
     uint8_t r = 0;
     uint8_t n = 0;
-    uint8_t density = 0; // header byte 6: recording density
-    uint8_t deleted = 0; // header byte 7: deleted-data mark
-    uint8_t status = 0;  // header byte 8: the controller's status when the disk was read
+    uint8_t density = 0;       // header byte 6: recording density
+    uint8_t deleted = 0;       // header byte 7: deleted-data mark
+    uint8_t status = 0;        // header byte 8: the controller's status when the disk was read
     int32_t sector_count = 0;  // sectors of the track, as this header says
     int32_t data_size = 0;     // data bytes after the header
     int64_t data_position = 0; // where the data begin in the container

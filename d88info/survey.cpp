@@ -28,8 +28,8 @@ void mark_layout(D88Reader& reader, int32_t t, TrackFacts& track)
         }
     }
     for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
-        if (reader.read_sector(t, c, h, r, TrackLayout::size_code(r), SectorData, TrackLayout::sector_bytes(r)) ==
-            0) {
+        if (reader.read_sector(t, c, h, r, TrackLayout::size_code(r), SectorData,
+                               TrackLayout::sector_bytes(r)) == 0) {
             track.marks |= kMarkMissing;
         }
     }

@@ -73,10 +73,10 @@ int32_t read_directory(D88Reader& reader, uint8_t* directory)
     const int32_t h = TrackLayout::head(t);
     const TrackLayout::Run& last = TrackLayout::kRuns[1];
     const int32_t head_bytes = last.offset - TrackLayout::sector_offset(kDirectoryFirstSector);
-    const int32_t a = reader.read_sectors(t, c, h, kDirectoryFirstSector, TrackLayout::size_code(kDirectoryFirstSector),
-                                          directory, head_bytes);
-    const int32_t b = reader.read_sectors(t, c, h, last.first_sector, last.size_code, directory + head_bytes,
-                                          last.bytes);
+    const int32_t a = reader.read_sectors(
+        t, c, h, kDirectoryFirstSector, TrackLayout::size_code(kDirectoryFirstSector), directory, head_bytes);
+    const int32_t b =
+        reader.read_sectors(t, c, h, last.first_sector, last.size_code, directory + head_bytes, last.bytes);
     return a + b;
 }
 
@@ -85,8 +85,8 @@ void load_volume(D88Reader& reader, uint8_t* image)
     for (int32_t t = TrackLayout::kFirstTrack; t <= TrackLayout::kLastTrack; ++t) {
         uint8_t* track = image + static_cast<ptrdiff_t>(t) * TrackLayout::kTrackBytes;
         for (const TrackLayout::Run& run : TrackLayout::kRuns) {
-            reader.read_sectors(t, TrackLayout::cylinder(t), TrackLayout::head(t), run.first_sector, run.size_code,
-                                track + run.offset, run.bytes);
+            reader.read_sectors(t, TrackLayout::cylinder(t), TrackLayout::head(t), run.first_sector,
+                                run.size_code, track + run.offset, run.bytes);
         }
     }
 }

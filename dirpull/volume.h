@@ -20,7 +20,7 @@ constexpr int32_t kDirectoryBytes = kDirectoryEntries * kEntryBytes; // 3584
 // The unit in which a file's start is given: as long as sector 6, two of them
 // to each of sectors 1 to 5.
 constexpr int32_t kUnitBytes = TrackLayout::kShortSectorBytes;
-constexpr size_t kNameBufferSize = 260;      // a file name: at most 259 bytes and a NUL
+constexpr size_t kNameBufferSize = 260; // a file name: at most 259 bytes and a NUL
 
 static_assert(kDirectoryBytes == TrackLayout::kTrackBytes - TrackLayout::sector_offset(kDirectoryFirstSector),
               "the directory fills its track from its first sector on");
@@ -86,8 +86,8 @@ void build_file_name(const DirEntry& entry, char* name);
 // Byte offset in the track at which the data begins: (start_unit - 1) units.
 int32_t track_offset(const DirEntry& entry);
 
-// Sector in which the data begins: track_offset / 1024 + 1, 1024 being the
-// size of sectors 1 to 5.
+// Sector in which the data begins: track_offset divided by the size of
+// sectors 1 to 5, plus one.
 int32_t entry_sector(const DirEntry& entry);
 
 // Where the data begins in the volume image.

@@ -43,7 +43,8 @@ void check_entry(const DirEntry& entry, uint32_t* sink)
     FUZZ_CHECK(entry_sector(entry) == offset_in_track / TrackLayout::kLongSectorBytes + 1);
 
     // Where the data lies, worked out here in 64 bits.
-    const int64_t start = static_cast<int64_t>(entry.start_track) * TrackLayout::kTrackBytes + offset_in_track;
+    const int64_t start =
+        static_cast<int64_t>(entry.start_track) * TrackLayout::kTrackBytes + offset_in_track;
     const int32_t offset = entry_data_offset(entry);
     FUZZ_CHECK(offset == start);
     const bool inside = start >= 0 && start + entry.file_size <= kVolumeBytes;

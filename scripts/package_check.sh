@@ -45,6 +45,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected=(
   include/d88_reader.h
+  include/track_layout.h
   "$libdir/cmake/d88tools/d88toolsConfig.cmake"
   "$libdir/cmake/d88tools/d88toolsConfigVersion.cmake"
   "$libdir/cmake/d88tools/d88toolsTargets-release.cmake"

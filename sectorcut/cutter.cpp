@@ -77,8 +77,8 @@ CutRange gather_sectors(D88Reader& reader, int32_t track, int32_t sector, int32_
         if (chunk > kCutBufferSize - gathered) {
             break; // the store holds the longest run, so this cannot happen
         }
-        if (reader.read_sector(t, TrackLayout::cylinder(t), TrackLayout::head(t), s, size_code, CutBuffer + gathered,
-                               chunk) == 0) {
+        if (reader.read_sector(t, TrackLayout::cylinder(t), TrackLayout::head(t), s, size_code,
+                               CutBuffer + gathered, chunk) == 0) {
             break;
         }
         // The whole slot counts, even when the sector was recorded shorter.

@@ -17,8 +17,8 @@ int32_t parse_number(const char* text);
 // The longest run a cut can gather: sector 0, which the layout lacks but a
 // run may start at, and the rest of the first track, then every track that a
 // run moves on to, up to the one after the last track of the layout.
-constexpr int32_t kCutBufferSize = TrackLayout::sector_bytes(0) + TrackLayout::kTrackBytes +
-                                   (TrackLayout::kTracks) * TrackLayout::kTrackBytes;
+constexpr int32_t kCutBufferSize =
+    TrackLayout::sector_bytes(0) + TrackLayout::kTrackBytes + TrackLayout::kTracks * TrackLayout::kTrackBytes;
 
 // The gathering store; one cut per run, so bytes of a slot that the reader did
 // not fill keep the value zero.

@@ -136,7 +136,8 @@ int Volume::add_file(const std::string& name, const std::string& ext, uint8_t at
     entry[11] = static_cast<uint8_t>(start_unit);
     put16(entry, 12, load_address);
     put16(entry, 14, static_cast<uint32_t>(data.size()));
-    const long at = static_cast<long>(start_track) * kTrackBytes + (start_unit - 1) * static_cast<long>(kUnitBytes);
+    const long at =
+        static_cast<long>(start_track) * kTrackBytes + (start_unit - 1) * static_cast<long>(kUnitBytes);
     for (size_t i = 0; i < data.size(); ++i) {
         if (at + static_cast<long>(i) >= 0 && at + static_cast<long>(i) < kVolumeBytes) {
             bytes[static_cast<size_t>(at) + i] = data[i];
@@ -169,7 +170,8 @@ Disk Volume::to_disk(const std::string& name, const std::vector<int>& tracks) co
         }
         Track track = layout_track(t);
         for (Sector& sector : track.sectors) {
-            const size_t from = static_cast<size_t>(t) * kTrackBytes + static_cast<size_t>(TrackLayout::sector_offset(sector.r));
+            const size_t from = static_cast<size_t>(t) * kTrackBytes +
+                                static_cast<size_t>(TrackLayout::sector_offset(sector.r));
             Bytes& data = sector.data;
             std::copy_n(bytes.begin() + static_cast<long>(from), data.size(), data.begin());
         }
@@ -243,9 +245,9 @@ std::string golden_difference(const std::string& path, const std::string& actual
         const bool more_expected = static_cast<bool>(std::getline(e, expected_line));
         const bool more_actual = static_cast<bool>(std::getline(a, actual_line));
         if (!more_expected || !more_actual || expected_line != actual_line) {
-            return path + ", line " + std::to_string(line) + ":\nexpected: " +
-                   (more_expected ? expected_line : "(end)") + "\nactual:   " +
-                   (more_actual ? actual_line : "(end)");
+            return path + ", line " + std::to_string(line) +
+                   ":\nexpected: " + (more_expected ? expected_line : "(end)") +
+                   "\nactual:   " + (more_actual ? actual_line : "(end)");
         }
     }
 }

@@ -69,7 +69,8 @@ constexpr int kVolumeTracks = TrackLayout::kTracks;
 using ::kDirectoryEntries;
 using ::kDirectoryTrack;
 using ::kVolumeBytes;
-constexpr int kDirectoryOffset = kDirectoryTrack * kTrackBytes + TrackLayout::sector_offset(kDirectoryFirstSector);
+constexpr int kDirectoryOffset =
+    kDirectoryTrack * kTrackBytes + TrackLayout::sector_offset(kDirectoryFirstSector);
 
 // A volume of the fixed layout: 84 tracks of data, a directory on track 37
 // filled with empty entries, and files placed at a track and 512-byte unit.

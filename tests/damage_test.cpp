@@ -382,8 +382,8 @@ TEST_P(Damaged, D88infoShowsTheGoldenListing)
     RunOptions options;
     options.time_limit_seconds = kRunTimeLimit;
     const std::string golden = std::string(GOLDEN_DIR) + "/d88info/" + row_name(damage.name);
-    for (const auto& [suffix, args] : {std::pair<std::string, std::vector<std::string>>{".txt", {"-t"}},
-                                       {".json", {"-t", "-j"}}}) {
+    for (const auto& [suffix, args] :
+         {std::pair<std::string, std::vector<std::string>>{".txt", {"-t"}}, {".json", {"-t", "-j"}}}) {
         SCOPED_TRACE("d88info c.d88 " + testing::PrintToString(args));
         std::vector<std::string> argv = {d88info_path(), "c.d88"};
         argv.insert(argv.end(), args.begin(), args.end());

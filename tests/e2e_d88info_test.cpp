@@ -436,8 +436,8 @@ TEST(D88info, CommandLine)
 // the golden files golden.txt and golden.json.
 void expect_golden_runs(const std::string& path, const std::string& golden)
 {
-    for (const auto& [suffix, args] : {std::pair<std::string, std::vector<std::string>>{".txt", {"-t"}},
-                                       {".json", {"-t", "-j"}}}) {
+    for (const auto& [suffix, args] :
+         {std::pair<std::string, std::vector<std::string>>{".txt", {"-t"}}, {".json", {"-t", "-j"}}}) {
         SCOPED_TRACE(testing::PrintToString(args));
         std::vector<std::string> argv = {kD88info, path};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -472,7 +472,8 @@ TEST(D88info, SampleContainersShowAs2DWithoutTheFixedLayout)
                                        "track 0 (a sector missing, another size code, a sector count other "
                                        "than 6)"));
 
-        expect_golden_runs(path, kSourceDir + "/tests/golden/d88info/" + std::string(name, std::strlen(name) - 4));
+        expect_golden_runs(path,
+                           kSourceDir + "/tests/golden/d88info/" + std::string(name, std::strlen(name) - 4));
 
         const RunResult json = run_program({kD88info, path, "-j", "-t"}, kSamplesDir);
         EXPECT_EQ(json.exit_code, 0);

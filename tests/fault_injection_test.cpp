@@ -252,7 +252,8 @@ std::vector<Fault> faults()
          {"../c.d88"},
          kListing,
          "",
-         with_second_disk({{"work/000/", std::nullopt}, {"work/000/GAME.BIN", kGame}, {"work/000/NOTE.BAS", kNote}}),
+         with_second_disk(
+             {{"work/000/", std::nullopt}, {"work/000/GAME.BIN", kGame}, {"work/000/NOTE.BAS", kNote}}),
          [](const std::string& root) { fs::permissions(root + "/work", fs::perms(0333)); },
          -1,
          true},

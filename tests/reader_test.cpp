@@ -539,10 +539,10 @@ TEST(ReaderRecords, ParseEveryHeaderField)
         SCOPED_TRACE("record " + std::to_string(i));
         const SectorRecord& got = records[i];
         const Expected& e = expected[i];
-        EXPECT_EQ((std::vector<int64_t>{got.c, got.h, got.r, got.n, got.sector_count, got.density, got.deleted,
-                                        got.status, got.data_size, got.data_position}),
-                  (std::vector<int64_t>{e.c, e.h, e.r, e.n, e.count, e.density, e.deleted, e.status, e.data_size,
-                                        e.data_position}));
+        EXPECT_EQ((std::vector<int64_t>{got.c, got.h, got.r, got.n, got.sector_count, got.density,
+                                        got.deleted, got.status, got.data_size, got.data_position}),
+                  (std::vector<int64_t>{e.c, e.h, e.r, e.n, e.count, e.density, e.deleted, e.status,
+                                        e.data_size, e.data_position}));
     }
 }
 
