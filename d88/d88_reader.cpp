@@ -23,6 +23,23 @@ constexpr int32_t kDataSizeOffset = 14;   // 2 bytes: data bytes after this head
 // signed 32-bit values.
 constexpr int64_t kMaxPosition = INT32_MAX;
 
+// Every field of a 16-byte sector header whose data begin at data_position.
+SectorRecord parse_record(const uint8_t* header, int64_t data_position)
+{
+    SectorRecord record;
+    record.c = header[0];
+    record.h = header[1];
+    record.r = header[2];
+    record.n = header[3];
+    record.sector_count = le16(header + kSectorCountOffset);
+    record.density = header[kDensityOffset];
+    record.deleted = header[kDeletedOffset];
+    record.status = header[kStatusOffset];
+    record.data_size = le16(header + kDataSizeOffset);
+    record.data_position = data_position;
+    return record;
+}
+
 } // namespace
 
 int32_t le16(const uint8_t* bytes)
@@ -35,6 +52,26 @@ int32_t le32(const uint8_t* bytes)
     return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
                                 (static_cast<uint32_t>(bytes[2]) << 16) |
                                 (static_cast<uint32_t>(bytes[3]) << 24));
+}
+
+const char* sector_status_meaning(int32_t status)
+{
+    switch (status) {
+    case 0xA0:
+        return "ID CRC error";
+    case 0xB0:
+        return "data CRC error";
+    case 0xC0:
+        return "no data";
+    case 0xE0:
+        return "no ID address mark";
+    case 0xF0:
+        return "no data address mark";
+    case 0x10:
+        return "control or deleted mark";
+    default:
+        return nullptr;
+    }
 }
 
 D88Reader::~D88Reader()
@@ -186,10 +223,9 @@ D88Reader::WalkEnd D88Reader::walk_records(int32_t track, int32_t max_records, V
     return WalkEnd::Stopped;
 }
 
-int32_t D88Reader::read_sector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
-                               int32_t length)
+template <typename Found>
+void D88Reader::match_sector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, Found&& found)
 {
-    int32_t copied = 0;
     walk_records(track, INT32_MAX, [&](const uint8_t* header, int64_t data_position, int64_t first) {
         // A sector count of 0 ends the search before the header is compared.
         if (le16(header + kSectorCountOffset) == 0) {
@@ -198,14 +234,33 @@ int32_t D88Reader::read_sector(int32_t track, int32_t c, int32_t h, int32_t r, i
         if (header[0] != c || header[1] != h || header[2] != r || header[3] != n) {
             return true;
         }
+        found(header, data_position, first);
+        return false;
+    });
+}
+
+int32_t D88Reader::read_sector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
+                               int32_t length)
+{
+    int32_t copied = 0;
+    match_sector(track, c, h, r, n, [&](const uint8_t* header, int64_t data_position, int64_t first) {
         const int32_t data_size = le16(header + kDataSizeOffset);
         const int32_t wanted = length < data_size ? length : data_size;
         if (wanted > 0) {
             copied = read_at(data_position, buffer, wanted, first, true);
         }
-        return false;
     });
     return copied;
+}
+
+bool D88Reader::find_sector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, SectorRecord* record)
+{
+    bool found = false;
+    match_sector(track, c, h, r, n, [&](const uint8_t* header, int64_t data_position, int64_t) {
+        *record = parse_record(header, data_position);
+        found = true;
+    });
+    return found;
 }
 
 int32_t D88Reader::read_sectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
@@ -259,17 +314,7 @@ RecordScan D88Reader::read_sector_records(int32_t track, SectorRecord* records, 
     RecordScan scan;
     const WalkEnd end =
         walk_records(track, capacity, [&](const uint8_t* header, int64_t data_position, int64_t) {
-            SectorRecord& record = records[scan.records++];
-            record.c = header[0];
-            record.h = header[1];
-            record.r = header[2];
-            record.n = header[3];
-            record.sector_count = le16(header + kSectorCountOffset);
-            record.density = header[kDensityOffset];
-            record.deleted = header[kDeletedOffset];
-            record.status = header[kStatusOffset];
-            record.data_size = le16(header + kDataSizeOffset);
-            record.data_position = data_position;
+            records[scan.records++] = parse_record(header, data_position);
             return true;
         });
     const int64_t size = container_size();

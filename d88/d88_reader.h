@@ -41,6 +41,16 @@ struct SectorRecord {
     int64_t data_position = 0; // where the data begin in the container
 };
 
+// The usual meaning of a sector header's status byte, as the dumping tools
+// record what the controller reported: "ID CRC error" for 0xA0, "data CRC
+// error" for 0xB0, "no data" for 0xC0, "no ID address mark" for 0xE0, "no data
+// address mark" for 0xF0, "control or deleted mark" for 0x10; nullptr for 0
+// (no error) and for any other value.
+const char* sector_status_meaning(int32_t status);
+
+// The deleted-data byte of a sector written with the deleted-data mark.
+constexpr uint8_t kDeletedDataMark = 0x10;
+
 // What a scan of a track's records found.
 struct RecordScan {
     int32_t records = 0;         // records written, in stored order
@@ -96,6 +106,10 @@ public:
     int32_t read_sectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
                          int32_t length);
 
+    // The record that read_sector(track, c, h, r, n, ...) reads, parsed into
+    // record. False, leaving record as it is, when that finds no sector.
+    bool find_sector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, SectorRecord* record);
+
     // Lists C, H, R and N of each sector of track in stored order, 4 bytes a
     // sector, whole entries only. Returns the number of bytes written.
     int32_t read_sector_ids(int32_t track, uint8_t* buffer, int32_t length);
@@ -145,6 +159,11 @@ private:
     // data begin and where the track's first header lies (the anchor of reads
     // in the track); visit returns false to stop.
     template <typename Visit> WalkEnd walk_records(int32_t track, int32_t max_records, Visit&& visit);
+
+    // Calls found(header, data_position, first) for the record that matches
+    // (c, h, r, n) first in track, ahead of any record whose sector count is 0.
+    template <typename Found>
+    void match_sector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, Found&& found);
 
     // Copies the count bytes (at most kWindowSize) of the container at
     // position into out, as far as the container holds them, and returns how

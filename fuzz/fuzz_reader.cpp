@@ -70,6 +70,13 @@ void run(D88Reader& reader, const Operation& op, bool selected)
         got = reader.read_sector(op.track, op.c, op.h, op.r, op.n, buffer, op.length);
         FUZZ_CHECK(got >= 0 && got <= 65535 && static_cast<size_t>(got) <= room);
         written_up_to = static_cast<size_t>(got);
+        {
+            // find_sector gives the record that was read.
+            SectorRecord record;
+            const bool found = reader.find_sector(op.track, op.c, op.h, op.r, op.n, &record);
+            FUZZ_CHECK(found || got == 0);
+            FUZZ_CHECK(!found || (record.r == (op.r & 0xFF) && got <= record.data_size));
+        }
         break;
     case 1: {
         got = reader.read_sectors(op.track, op.c, op.h, op.r, op.n, buffer, op.length);

@@ -546,6 +546,34 @@ TEST(ReaderRecords, ParseEveryHeaderField)
     }
 }
 
+// find_sector gives the record that read_sector reads: the first that
+// matches, and none behind a header whose sector count is 0.
+TEST(ReaderRecords, FindTheRecordThatReadSectorReads)
+{
+    Sector first = sector(0, 0, 1, 3, 4, 1024, 0x11);
+    Sector again = sector(0, 0, 1, 3, 4, 1024, 0x22); // the same ID a second time
+    again.status = 0xB0;
+    Sector stop = sector(0, 0, 2, 3, 0, 1024, 0x33); // count 0: the search ends here
+    Sector behind = sector(0, 0, 3, 3, 4, 1024, 0x44);
+    Opened o(one_track({first, again, stop, behind}));
+    ASSERT_TRUE(o.reader.select_disk(0));
+    SectorRecord record;
+    ASSERT_TRUE(o.reader.find_sector(0, 0, 0, 1, 3, &record));
+    EXPECT_EQ(record.status, 0);
+    EXPECT_EQ(record.data_position, 0x2B0 + 16);
+    uint8_t data[1024];
+    EXPECT_EQ(o.reader.read_sector(0, 0, 0, 1, 3, data, 1024), 1024);
+    EXPECT_EQ(data[0], 0x11);
+    for (const int r : {2, 3}) {
+        EXPECT_FALSE(o.reader.find_sector(0, 0, 0, r, 3, &record)) << "sector " << r;
+        EXPECT_EQ(o.reader.read_sector(0, 0, 0, r, 3, data, 1024), 0) << "sector " << r;
+    }
+    EXPECT_FALSE(o.reader.find_sector(1, 0, 0, 1, 3, &record)); // no such track
+    EXPECT_EQ(sector_status_meaning(0xB0), std::string("data CRC error"));
+    EXPECT_EQ(sector_status_meaning(0), nullptr);
+    EXPECT_EQ(sector_status_meaning(0x47), nullptr);
+}
+
 // The scan lists exactly the records that read_sector_ids lists, and tells
 // when the container ends inside the track.
 TEST(ReaderRecords, EndWhereTheIdListEndsAndTellTheEndOfTheContainer)
