@@ -1,7 +1,9 @@
-// d88info: shows what a D88 container holds: one line per disk, and with -t
-// the sector IDs of every present track, as text or as one JSON document.
+// d88info: shows what a D88 container holds: one line per disk, with -t the
+// sector IDs of every present track, and with -l the files of every disk's
+// directory and what dirpull would make of each, as text or as one JSON
+// document.
 //
-//   d88info CONTAINER [-t] [-j]
+//   d88info CONTAINER [-t] [-l] [-j]
 #include <cerrno>
 #include <cinttypes>
 #include <cstddef>
@@ -21,14 +23,31 @@ D88Reader reader;
 // The facts of one disk at a time: too large for the stack.
 DiskFacts Survey;
 
-constexpr char kUsage[] = "Usage: d88info CONTAINER [-t] [-j]\n"
+// The run of loads that dirpull makes, disk after disk.
+VolumeSources Sources;
+
+constexpr char kUsage[] = "Usage: d88info CONTAINER [-t] [-l] [-j]\n"
                           "       -t  : list the sector IDs of every present track\n"
+                          "       -l  : list the files of every directory and their state\n"
                           "       -j  : write one JSON document instead of text\n";
 
 struct Options {
     const char* path = nullptr;
     bool tracks = false;
+    bool files = false;
     bool json = false;
+};
+
+// How dirpull's run goes over the disks: it ends at the first disk whose
+// directory is incomplete, and reaches none after it.
+struct RunFacts {
+    int32_t end_disk = -1; // the disk that ends the run, or -1
+    int32_t files = 0;     // files on the disks the run extracts
+    int32_t by_state[4] = {};
+    int32_t disks_not_reached = 0;
+    int32_t files_not_reached = 0;
+
+    bool reached(int32_t disk) const { return end_disk < 0 || disk <= end_disk; }
 };
 
 // Words and JSON names of the marks, in bit order.
@@ -38,6 +57,10 @@ constexpr const char* kTrackMarkWords[kTrackMarkKinds] = {"a sector missing", "a
 constexpr const char* kTrackMarkNames[kTrackMarkKinds] = {"missing", "size_code", "data_size", "count",
                                                           "ends"};
 constexpr char kTrackMarkLetters[kTrackMarkKinds + 1] = "MNSCE";
+// A record's header bytes that -t shows when nonzero, with their letters.
+constexpr char kRecordMarkLegend[] =
+    "RECORD MARKS: D=density, X=deleted-data mark, S=status; each header byte in hex, when not 0";
+constexpr const char* kStateNames[4] = {"ok", "flagged", "unread", "outside"};
 constexpr const char* kDiskMarkNames[kDiskMarkKinds] = {
     "header_unreadable", "size_zero",      "size_negative",  "size_below_header",
     "size_past_end",     "entry_negative", "entry_past_disk"};
@@ -64,6 +87,8 @@ bool parse_options(int argc, char** argv, Options& options)
         for (const char* letter = arg + 1; *letter != '\0'; ++letter) {
             if (*letter == 't') {
                 options.tracks = true;
+            } else if (*letter == 'l') {
+                options.files = true;
             } else if (*letter == 'j') {
                 options.json = true;
             } else {
@@ -98,7 +123,7 @@ void print_legend()
     for (int32_t k = 0; k < kTrackMarkKinds; ++k) {
         std::printf("%s %c %s", k == 0 ? "" : ",", kTrackMarkLetters[k], kTrackMarkWords[k]);
     }
-    std::printf("\n");
+    std::printf("\n%s\n", kRecordMarkLegend);
 }
 
 void print_mark_words(uint32_t marks)
@@ -166,6 +191,14 @@ void print_disk_notes(const DiskFacts& disk, int64_t length)
     }
 }
 
+// A record's header byte that -t shows when it is not 0.
+void print_record_mark(char letter, uint8_t value)
+{
+    if (value != 0) {
+        std::printf(" %c=%02X", letter, static_cast<unsigned>(value));
+    }
+}
+
 void print_track_lines(const DiskFacts& disk)
 {
     std::printf("     %5s %10s %7s %-5s %s\n", "TRACK", "ENTRY", "RECORDS", "MARKS",
@@ -193,12 +226,107 @@ void print_track_lines(const DiskFacts& disk)
         for (int32_t i = 0; i < track.records; ++i) {
             const SectorRecord& record = track.record[i];
             std::printf("%s%02X %02X %02X %02X", i == 0 ? " " : "  ", record.c, record.h, record.r, record.n);
+            print_record_mark('D', record.density);
+            print_record_mark('X', record.deleted);
+            print_record_mark('S', record.status);
         }
         std::printf("\n");
     }
 }
 
-void print_disk_text(const DiskFacts& disk, int64_t length, bool tracks)
+// What a sector's header tells of trouble: the status by its usual meaning,
+// the deleted-data byte.
+void print_place_marks(const PlaceMarks& marks)
+{
+    const char* meaning = sector_status_meaning(marks.status);
+    if (meaning != nullptr) {
+        std::printf("%s (status 0x%02X)", meaning, static_cast<unsigned>(marks.status));
+    } else if (marks.status != 0) {
+        std::printf("status 0x%02X", static_cast<unsigned>(marks.status));
+    }
+    if (marks.deleted != 0) {
+        std::printf("%s", marks.status != 0 ? ", " : "");
+        if (marks.deleted == kDeletedDataMark) {
+            std::printf("deleted data (0x%02X)", static_cast<unsigned>(marks.deleted));
+        } else {
+            std::printf("deleted-data byte 0x%02X", static_cast<unsigned>(marks.deleted));
+        }
+    }
+}
+
+void print_file_state(const DiskFacts& disk, const FileFacts& file)
+{
+    std::printf("%s", kStateNames[static_cast<int>(file.state)]);
+    if (file.state == FileState::Outside) {
+        std::printf(": the data lie outside the %d-byte image; dirpull skips it", kVolumeBytes);
+    }
+    const FileCoverage& coverage = file.coverage;
+    if (coverage.unread_bytes > 0) {
+        std::printf(": %d of %d bytes not read from this disk (first: track %d sector %d); ",
+                    coverage.unread_bytes, file.entry.file_size, coverage.first_track, coverage.first_sector);
+        if (coverage.stands_in == VolumeSources::kZeros) {
+            std::printf("zeros stand there");
+        } else {
+            std::printf("the bytes of disk %d stand there", coverage.stands_in);
+        }
+    }
+    if (file.flagged_sectors > 0) {
+        std::printf("%s", file.state == FileState::Flagged ? ": " : "; flagged: ");
+        const char* separator = "";
+        for_each_place(entry_data_offset(file.entry), file.entry.file_size,
+                       [&](int32_t t, int32_t r, int32_t) {
+                           const PlaceMarks& marks = disk.places[t][r - TrackLayout::kFirstSector];
+                           if (marks.flagged()) {
+                               std::printf("%strack %d sector %d ", separator, t, r);
+                               print_place_marks(marks);
+                               separator = ", ";
+                           }
+                       });
+    }
+    if (file.replaces >= 0) {
+        std::printf("; without -f it replaces entry %d of the same name", file.replaces);
+    }
+}
+
+// Where the disk stands in dirpull's run.
+void print_run_notes(const DiskFacts& disk, const RunFacts& run, int32_t disks)
+{
+    if (disk.index == run.end_disk) {
+        std::printf(
+            "     ! dirpull ends its run here: directory incomplete (first sector not read whole: %d); "
+            "%d of %d %s not extracted\n",
+            first_unread_directory_sector(disk.directory_bytes), disks - disk.index, disks,
+            disks == 1 ? "disk" : "disks");
+    } else if (!run.reached(disk.index)) {
+        std::printf("     ! not reached by dirpull, which ends its run at disk %d\n", run.end_disk);
+    }
+}
+
+void print_file_lines(const DiskFacts& disk)
+{
+    if (disk.file_count == 0) {
+        return;
+    }
+    std::printf("     %5s %-10s %-5s %5s %4s %4s %5s %s\n", "ENTRY", "NAME", "TYPE", "TRACK", "UNIT", "LOAD",
+                "SIZE", "STATE");
+    for (int32_t k = 0; k < disk.file_count; ++k) {
+        const FileFacts& file = disk.files[k];
+        const DirEntry& entry = file.entry;
+        std::printf("     %5d %-10s [%s] %5d %4d ", file.entry_index, file.name, entry_type(entry),
+                    entry.start_track, entry.start_unit);
+        if (entry_is_binary(entry)) {
+            std::printf("%04X", entry.load_address);
+        } else {
+            std::printf("%4s", "-");
+        }
+        std::printf(" %5d ", entry.file_size);
+        print_file_state(disk, file);
+        std::printf("\n");
+    }
+}
+
+void print_disk_text(const DiskFacts& disk, int64_t length, const Options& options, const RunFacts& run,
+                     int32_t disks)
 {
     std::printf("%4d %10d %11d ", disk.index, disk.offset, disk.size);
     if (disk.media >= 0) {
@@ -209,9 +337,27 @@ void print_disk_text(const DiskFacts& disk, int64_t length, bool tracks)
     std::printf(" %6d %-6s %-9s [%s]\n", disk.tracks_present, disk.fixed_layout() ? "yes" : "no",
                 disk.directory_complete() ? "yes" : "no", disk.name);
     print_disk_notes(disk, length);
-    if (tracks && disk.readable) {
+    if (options.tracks && disk.readable) {
         print_track_lines(disk);
     }
+    if (options.files) {
+        print_run_notes(disk, run, disks);
+        print_file_lines(disk);
+    }
+}
+
+void print_run_text(const RunFacts& run)
+{
+    std::printf("%d %s dirpull extracts:", run.files, run.files == 1 ? "file" : "files");
+    for (int32_t k = 0; k < 4; ++k) {
+        std::printf("%s %d %s", k == 0 ? "" : ",", run.by_state[k], kStateNames[k]);
+    }
+    if (run.end_disk >= 0) {
+        std::printf("; the run ends at disk %d, %d later %s (%d %s) not reached", run.end_disk,
+                    run.disks_not_reached, run.disks_not_reached == 1 ? "disk" : "disks",
+                    run.files_not_reached, run.files_not_reached == 1 ? "file" : "files");
+    }
+    std::printf("\n");
 }
 
 void print_container_text(const ContainerFacts& container)
@@ -294,16 +440,83 @@ void print_json_tracks(const DiskFacts& disk)
         for (int32_t i = 0; i < track.records; ++i) {
             const SectorRecord& record = track.record[i];
             std::printf("%s\n          {\"c\": %d, \"h\": %d, \"r\": %d, \"n\": %d, \"count\": %d, "
-                        "\"data_size\": %d}",
+                        "\"density\": %d, \"deleted\": %d, \"status\": %d, \"data_size\": %d}",
                         i == 0 ? "" : ",", record.c, record.h, record.r, record.n, record.sector_count,
-                        record.data_size);
+                        record.density, record.deleted, record.status, record.data_size);
         }
         std::printf("%s]}", track.records == 0 ? "" : "\n        ");
     }
     std::printf("%s]", any ? "\n      " : "");
 }
 
-void print_disk_json(const DiskFacts& disk, bool first, bool tracks)
+void print_json_file(const DiskFacts& disk, const FileFacts& file)
+{
+    const DirEntry& entry = file.entry;
+    std::printf("\n        {\"entry\": %d, \"name\": ", file.entry_index);
+    print_json_string(file.name);
+    std::printf(", \"type\": \"%s\", \"start_track\": %d, \"start_unit\": %d, \"load_address\": ",
+                entry_type(entry), entry.start_track, entry.start_unit);
+    print_json_number_or_null(entry_is_binary(entry) ? entry.load_address : -1);
+    const FileCoverage& coverage = file.coverage;
+    std::printf(", \"size\": %d, \"state\": \"%s\", \"unread_bytes\": %d, \"first_unread\": ",
+                entry.file_size, kStateNames[static_cast<int>(file.state)], coverage.unread_bytes);
+    if (coverage.unread_bytes > 0) {
+        std::printf("{\"track\": %d, \"sector\": %d}, \"stands_in_for\": ", coverage.first_track,
+                    coverage.first_sector);
+        if (coverage.stands_in == VolumeSources::kZeros) {
+            std::printf("\"zeros\"");
+        } else {
+            std::printf("%d", coverage.stands_in);
+        }
+    } else {
+        std::printf("null, \"stands_in_for\": null");
+    }
+    std::printf(", \"flags\": [");
+    if (file.flagged_sectors > 0) {
+        const char* separator = "";
+        for_each_place(entry_data_offset(entry), entry.file_size, [&](int32_t t, int32_t r, int32_t) {
+            const PlaceMarks& marks = disk.places[t][r - TrackLayout::kFirstSector];
+            if (!marks.flagged()) {
+                return;
+            }
+            const char* meaning = sector_status_meaning(marks.status);
+            std::printf("%s{\"track\": %d, \"sector\": %d, \"status\": %d, \"status_meaning\": ", separator,
+                        t, r, marks.status);
+            std::printf(meaning != nullptr ? "\"%s\"" : "null", meaning);
+            std::printf(", \"deleted\": %d, \"deleted_data\": %s}", marks.deleted,
+                        marks.deleted == kDeletedDataMark ? "true" : "false");
+            separator = ", ";
+        });
+    }
+    std::printf("], \"replaces_entry\": ");
+    print_json_number_or_null(file.replaces);
+    std::printf("}");
+}
+
+void print_json_files(const DiskFacts& disk, const RunFacts& run)
+{
+    std::printf(",\n      \"reached_by_dirpull\": %s,\n      \"ends_dirpull_run\": %s,\n      \"files\": [",
+                run.reached(disk.index) ? "true" : "false", disk.index == run.end_disk ? "true" : "false");
+    for (int32_t k = 0; k < disk.file_count; ++k) {
+        std::printf("%s", k == 0 ? "" : ",");
+        print_json_file(disk, disk.files[k]);
+    }
+    std::printf("%s]", disk.file_count == 0 ? "" : "\n      ");
+}
+
+void print_json_run(const RunFacts& run)
+{
+    std::printf(",\n  \"dirpull\": {\"files\": %d", run.files);
+    for (int32_t k = 0; k < 4; ++k) {
+        std::printf(", \"%s\": %d", kStateNames[k], run.by_state[k]);
+    }
+    std::printf(", \"run_ends_at_disk\": ");
+    print_json_number_or_null(run.end_disk);
+    std::printf(", \"disks_not_reached\": %d, \"files_not_reached\": %d}", run.disks_not_reached,
+                run.files_not_reached);
+}
+
+void print_disk_json(const DiskFacts& disk, bool first, const Options& options, const RunFacts& run)
 {
     std::printf("%s\n    {\n", first ? "" : ",");
     std::printf("      \"index\": %d,\n      \"offset\": %d,\n      \"readable\": %s,\n      \"name\": ",
@@ -327,8 +540,11 @@ void print_disk_json(const DiskFacts& disk, bool first, bool tracks)
                 "      \"directory_complete\": %s",
                 disk.fixed_layout() ? "true" : "false", disk.directory_bytes,
                 disk.directory_complete() ? "true" : "false");
-    if (tracks) {
+    if (options.tracks) {
         print_json_tracks(disk);
+    }
+    if (options.files) {
+        print_json_files(disk, run);
     }
     std::printf("\n    }");
 }
@@ -341,6 +557,22 @@ void print_container_json_head(const ContainerFacts& container)
     std::printf(",\n  \"unreachable_disk_offset\": ");
     print_json_number_or_null(container.unreachable);
     std::printf(",\n  \"disks\": [");
+}
+
+// Counts the surveyed disk's files into dirpull's run.
+void account(RunFacts& run, const DiskFacts& disk)
+{
+    if (!run.reached(disk.index)) {
+        ++run.disks_not_reached;
+        run.files_not_reached += disk.file_count;
+    } else if (!disk.directory_complete()) {
+        run.end_disk = disk.index;
+    } else {
+        run.files += disk.file_count;
+        for (int32_t k = 0; k < disk.file_count; ++k) {
+            ++run.by_state[static_cast<int>(disk.files[k].state)];
+        }
+    }
 }
 
 } // namespace
@@ -372,18 +604,30 @@ int main(int argc, char** argv)
         std::printf("%4s %10s %11s %-12s %6s %-6s %-9s %s\n", "DISK", "OFFSET", "SIZE", "MEDIA", "TRACKS",
                     "LAYOUT", "DIRECTORY", "NAME");
     }
+    RunFacts run;
     for (int32_t d = 0; d < container.disks; ++d) {
         survey_disk(reader, length, d, Survey);
+        if (options.files) {
+            survey_files(reader, Survey, Sources);
+            account(run, Survey);
+        }
         if (options.json) {
-            print_disk_json(Survey, d == 0, options.tracks);
+            print_disk_json(Survey, d == 0, options, run);
         } else {
-            print_disk_text(Survey, length, options.tracks);
+            print_disk_text(Survey, length, options, run, container.disks);
         }
     }
     if (options.json) {
-        std::printf("%s]\n}\n", container.disks == 0 ? "" : "\n  ");
+        std::printf("%s]", container.disks == 0 ? "" : "\n  ");
+        if (options.files) {
+            print_json_run(run);
+        }
+        std::printf("\n}\n");
     } else {
         print_container_text(container);
+        if (options.files) {
+            print_run_text(run);
+        }
     }
 
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

@@ -104,6 +104,56 @@ void survey_disk(D88Reader& reader, int64_t length, int32_t index, DiskFacts& fa
     facts.directory_bytes = read_directory(reader, VolumeDirectory);
 }
 
+void survey_files(D88Reader& reader, DiskFacts& facts, VolumeSources& sources)
+{
+    facts.file_count = 0;
+    if (!facts.directory_complete()) {
+        return;
+    }
+    sources.note(facts.index, load_volume(reader, VolumeImage));
+    SectorRecord record;
+    for (int32_t t = TrackLayout::kFirstTrack; t <= TrackLayout::kLastTrack; ++t) {
+        for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
+            PlaceMarks& marks = facts.places[t][r - TrackLayout::kFirstSector];
+            marks = PlaceMarks{};
+            if (reader.find_sector(t, TrackLayout::cylinder(t), TrackLayout::head(t), r,
+                                   TrackLayout::size_code(r), &record)) {
+                marks.status = record.status;
+                marks.deleted = record.deleted;
+            }
+        }
+    }
+    walk_directory(VolumeDirectory, [&](const DirEntry& entry, int32_t index) {
+        FileFacts& file = facts.files[facts.file_count++];
+        file = FileFacts{};
+        file.entry_index = index;
+        file.entry = entry;
+        build_file_name(entry, file.name);
+        if (!entry_data_inside(entry)) {
+            file.state = FileState::Outside;
+            return;
+        }
+        file.coverage = file_coverage(entry, facts.index, sources);
+        for_each_place(entry_data_offset(entry), entry.file_size, [&](int32_t t, int32_t r, int32_t) {
+            if (facts.places[t][r - TrackLayout::kFirstSector].flagged()) {
+                ++file.flagged_sectors;
+            }
+        });
+        file.state = file.coverage.unread_bytes > 0 ? FileState::Unread
+                     : file.flagged_sectors > 0     ? FileState::Flagged
+                                                    : FileState::Ok;
+        // dirpull writes the entries in order, so the latest written entry of
+        // the same name is the one this one overwrites.
+        for (int32_t k = facts.file_count - 2; k >= 0; --k) {
+            const FileFacts& earlier = facts.files[k];
+            if (earlier.state != FileState::Outside && std::strcmp(earlier.name, file.name) == 0) {
+                file.replaces = earlier.entry_index;
+                break;
+            }
+        }
+    });
+}
+
 ContainerFacts survey_container(D88Reader& reader, int64_t length)
 {
     ContainerFacts facts;

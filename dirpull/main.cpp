@@ -18,6 +18,9 @@ namespace {
 // container.
 D88Reader reader;
 
+// Which disk of the run gave each place of the VolumeImage.
+VolumeSources Sources;
+
 // Name of the current disk's folder: the disk index in three digits.
 char subdirectory[16];
 
@@ -35,9 +38,6 @@ constexpr char kCannotOpen[] =
     "\x83t\x83@\x83"
     "C\x83\x8b\x82\xf0\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\n";
 constexpr char kWriteError[] = "** write error **\n";
-
-// Labels by bit 0 of the attributes.
-constexpr const char* kTypeLabels[2] = {"[BAS]", "[BIN]"};
 
 constexpr size_t kLongestName = kNameBufferSize - 1; // a name may grow to 259 bytes
 
@@ -89,9 +89,9 @@ bool write_output(FILE* out, const char* name, const uint8_t* data, int32_t file
 
 void print_listing_line(const char* name, const DirEntry& entry)
 {
-    std::printf("%-10s : %s trk=%02d sec=%02d trkofs=%04X ", name, kTypeLabels[entry.attributes & 1],
-                entry.start_track, entry_sector(entry), static_cast<unsigned>(track_offset(entry)));
-    if ((entry.attributes & 1) != 0) {
+    std::printf("%-10s : [%s] trk=%02d sec=%02d trkofs=%04X ", name, entry_type(entry), entry.start_track,
+                entry_sector(entry), static_cast<unsigned>(track_offset(entry)));
+    if (entry_is_binary(entry)) {
         std::printf("adr=%04X", entry.load_address);
     } else {
         std::fputs("        ", stdout);
@@ -99,9 +99,43 @@ void print_listing_line(const char* name, const DirEntry& entry)
     std::printf(" size=%04X\n", entry.file_size);
 }
 
+// Names a written file whose data this disk's load did not give whole, and
+// what stands in their place instead.
+void report_unread(const char* name, const DirEntry& entry, int32_t disk)
+{
+    const FileCoverage coverage = file_coverage(entry, disk, Sources);
+    if (coverage.unread_bytes == 0) {
+        return;
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "dirpull: %s: %d of %d bytes not read from this disk (first: track %d sector %d); ",
+                 name, coverage.unread_bytes, entry.file_size, coverage.first_track, coverage.first_sector);
+    if (coverage.stands_in == VolumeSources::kZeros) {
+        std::fputs("zeros stand there\n", stderr);
+    } else {
+        std::fprintf(stderr, "the bytes of disk %d stand there\n", coverage.stands_in);
+    }
+}
+
+// Names the disk whose incomplete directory ends the run, and what the run
+// leaves.
+void report_directory_stop(const char* path, int32_t disk, int32_t bytes_read)
+{
+    const int32_t left = reader.disk_count() - disk;
+    std::fflush(stdout);
+    std::fprintf(
+        stderr,
+        "dirpull: %s: disk %d [%s]: directory incomplete, %d of %d bytes read (first sector not read whole: "
+        "track %d sector %d); the run ends, %d of %d %s not extracted\n",
+        path, disk, reader.disk_name(), bytes_read, kDirectoryBytes, kDirectoryTrack,
+        first_unread_directory_sector(bytes_read), left, reader.disk_count(),
+        reader.disk_count() == 1 ? "disk" : "disks");
+}
+
 // Writes one file of the directory into the current folder. False when the
 // file was not written whole.
-bool extract_entry(const DirEntry& entry, const Options& options, const platform::FileIdentity* container)
+bool extract_entry(const DirEntry& entry, int32_t disk, const Options& options,
+                   const platform::FileIdentity* container)
 {
     char name[kNameBufferSize];
     build_file_name(entry, name);
@@ -138,7 +172,11 @@ bool extract_entry(const DirEntry& entry, const Options& options, const platform
         return false;
     }
     print_listing_line(name, entry);
-    return write_output(out, name, VolumeImage + entry_data_offset(entry), entry.file_size);
+    if (!write_output(out, name, VolumeImage + entry_data_offset(entry), entry.file_size)) {
+        return false;
+    }
+    report_unread(name, entry, disk);
+    return true;
 }
 
 } // namespace
@@ -174,7 +212,9 @@ int main(int argc, char** argv)
     bool failed = false;
     for (int32_t d = 0; d < reader.disk_count(); ++d) {
         select_volume(reader, d);
-        if (read_directory(reader, VolumeDirectory) != kDirectoryBytes) {
+        const int32_t directory_bytes = read_directory(reader, VolumeDirectory);
+        if (directory_bytes != kDirectoryBytes) {
+            report_directory_stop(argv[1], d, directory_bytes);
             break; // a disk without a complete directory ends the run
         }
         if (options.use_subdirectories) {
@@ -190,9 +230,9 @@ int main(int argc, char** argv)
         } else {
             std::printf("\n[%s]\n", reader.disk_name());
         }
-        load_volume(reader, VolumeImage);
-        walk_directory(VolumeDirectory, [&](const DirEntry& entry) {
-            failed = !extract_entry(entry, options, container) || failed;
+        Sources.note(d, load_volume(reader, VolumeImage));
+        walk_directory(VolumeDirectory, [&](const DirEntry& entry, int32_t) {
+            failed = !extract_entry(entry, d, options, container) || failed;
         });
         if (options.use_subdirectories) {
             const int error = platform::return_to_start();

@@ -43,6 +43,11 @@ struct DirEntry {
 
 DirEntry dir_entry(const uint8_t* bytes);
 
+// Whether the entry is a BIN file (bit 0 of the attributes) with a load
+// address, else a BAS file; and that type as "BIN" or "BAS".
+bool entry_is_binary(const DirEntry& entry);
+const char* entry_type(const DirEntry& entry);
+
 enum class EntryKind { End, Empty, File };
 EntryKind entry_kind(const DirEntry& entry);
 
@@ -57,12 +62,76 @@ bool select_volume(D88Reader& reader, int32_t index);
 // complete.
 int32_t read_directory(D88Reader& reader, uint8_t* directory);
 
-// Reads every track of the layout into image (kVolumeBytes), in the two runs
-// of each; places that cannot be read keep their bytes.
-void load_volume(D88Reader& reader, uint8_t* image);
+// The sectors of each track that one load read whole: bit r - 1 for sector r.
+struct VolumeLoad {
+    uint8_t whole[TrackLayout::kTracks] = {};
+    bool read_whole(int32_t track, int32_t sector) const
+    {
+        return (whole[track] >> (sector - TrackLayout::kFirstSector) & 1U) != 0;
+    }
+};
 
-// Calls visit(entry) for each entry of directory that is a file, in order,
-// until the end mark or the last entry.
+// Reads every track of the layout into image (kVolumeBytes), in the two runs
+// of each; places that cannot be read keep their bytes. Tells which sectors
+// were read whole: a run stops at its first missing or short sector, and the
+// short sector's own bytes are placed, the rest of its place kept.
+VolumeLoad load_volume(D88Reader& reader, uint8_t* image);
+
+// For a run of loads into one image, disk after disk: which disk last read
+// each sector's place whole. Zero-initialised, every place holds no disk: the
+// image's zeros.
+class VolumeSources {
+public:
+    static constexpr int32_t kZeros = -1; // no disk of the run read the place whole
+
+    // Disk index (0 to 254) read the places that load read whole; the others
+    // keep their source.
+    void note(int32_t disk, const VolumeLoad& load);
+    // The disk whose bytes stand in the place of sector (1 to 6) of track, or
+    // kZeros.
+    int32_t source(int32_t track, int32_t sector) const;
+
+private:
+    uint8_t disk_after[TrackLayout::kTracks][TrackLayout::kSectors] = {}; // disk index + 1; 0: none
+};
+
+// Calls visit(track, sector, bytes) for each sector's place of the image that
+// the length bytes from offset on cover, in order, bytes being how many of
+// them fall in that place. offset and length must lie inside the image.
+template <typename Visit> void for_each_place(int32_t offset, int32_t length, Visit&& visit)
+{
+    int32_t at = offset;
+    const int32_t end = offset + length;
+    while (at < end) {
+        const int32_t track = at / TrackLayout::kTrackBytes;
+        const int32_t sector =
+            at % TrackLayout::kTrackBytes / TrackLayout::kLongSectorBytes + TrackLayout::kFirstSector;
+        const int32_t place_end = track * TrackLayout::kTrackBytes + TrackLayout::sector_offset(sector) +
+                                  TrackLayout::sector_bytes(sector);
+        const int32_t stop = place_end < end ? place_end : end;
+        visit(track, sector, stop - at);
+        at = stop;
+    }
+}
+
+// How much of a file's data disk's own load left in place: bytes in sector
+// places that disk did not read whole, after its load was noted in sources.
+struct FileCoverage {
+    int32_t unread_bytes = 0;
+    int32_t first_track = -1; // the first such place; -1 when there is none
+    int32_t first_sector = -1;
+    int32_t stands_in = VolumeSources::kZeros; // whose bytes stand in that place
+};
+
+// The coverage of entry's data, which must lie inside the image.
+FileCoverage file_coverage(const DirEntry& entry, int32_t disk, const VolumeSources& sources);
+
+// The first directory sector that read_directory did not read whole, when it
+// read bytes_read (less than kDirectoryBytes).
+int32_t first_unread_directory_sector(int32_t bytes_read);
+
+// Calls visit(entry, index) for each entry of directory that is a file, in
+// order, index being its place from 0, until the end mark or the last entry.
 template <typename Visit> void walk_directory(const uint8_t* directory, Visit&& visit)
 {
     for (int32_t i = 0; i < kDirectoryEntries; ++i) {
@@ -72,7 +141,7 @@ template <typename Visit> void walk_directory(const uint8_t* directory, Visit&& 
             return;
         }
         if (kind == EntryKind::File) {
-            visit(entry);
+            visit(entry, i);
         }
     }
 }

@@ -113,6 +113,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (range.length > 0) {
         FUZZ_CHECK(range.start == (offset > 0 ? offset : 0));
     }
+    // How the run ended, and its short sectors: each inside what was gathered,
+    // in run order, the rest of its slot still zero.
+    const int64_t gathered =
+        range.length > 0 ? static_cast<int64_t>(range.start) + range.length : range.start;
+    FUZZ_CHECK(range.shorts >= 0 && range.shorts <= kMaxRunSectors);
+    int32_t previous_end = 0;
+    for (int32_t i = 0; i < range.shorts; ++i) {
+        const ShortSector& gap = CutShorts[i];
+        FUZZ_CHECK(gap.slot_start >= previous_end && gap.copied > 0 && gap.copied < gap.counted);
+        FUZZ_CHECK(gap.counted <= TrackLayout::sector_bytes(gap.sector));
+        previous_end = gap.slot_start + gap.counted;
+        FUZZ_CHECK(previous_end <= gathered);
+        for (int32_t k = gap.slot_start + gap.copied; k < previous_end; ++k) {
+            FUZZ_CHECK(CutBuffer[k] == 0);
+        }
+    }
+    if (range.end == CutEnd::PastLastTrack) {
+        FUZZ_CHECK(range.end_track > TrackLayout::kLastTrack);
+    }
     uint32_t sum = 0;
     for (int32_t i = 0; i < range.length; ++i) {
         sum = sum * 31 + CutBuffer[range.start + i];

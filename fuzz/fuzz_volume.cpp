@@ -2,7 +2,8 @@
 // disk: the directory read with the sector window 1 to 6, the volume loaded,
 // the directory walked, each file's name built and its data located; the data
 // of each file whose bytes lie inside the volume goes to a checksum instead
-// of a file.
+// of a file. What the run of loads left unread in each file is held against
+// the sector places it covers.
 //
 // Input: the container.
 #include <cstdint>
@@ -21,7 +22,9 @@ bool host_safe(char c)
     return std::strchr("?*/\\:<>|", c) == nullptr && c != '\0';
 }
 
-void check_entry(const DirEntry& entry, uint32_t* sink)
+VolumeSources sources;
+
+void check_entry(const DirEntry& entry, int32_t disk, uint32_t* sink)
 {
     // The name: 1 to 10 bytes that the host can take, in a buffer whose
     // remaining bytes stay as they were.
@@ -52,6 +55,26 @@ void check_entry(const DirEntry& entry, uint32_t* sink)
     if (!inside) {
         return; // dirpull writes nothing for it
     }
+    // The places cover the data exactly once; the unread bytes lie in places
+    // another disk or none gave.
+    int32_t covered = 0;
+    int32_t unread = 0;
+    for_each_place(offset, entry.file_size, [&](int32_t t, int32_t r, int32_t bytes) {
+        FUZZ_CHECK(t >= 0 && t < TrackLayout::kTracks && r >= 1 && r <= TrackLayout::kLastSector);
+        FUZZ_CHECK(bytes > 0 && bytes <= TrackLayout::sector_bytes(r));
+        covered += bytes;
+        if (sources.source(t, r) != disk) {
+            FUZZ_CHECK(sources.source(t, r) < disk);
+            unread += bytes;
+        }
+    });
+    FUZZ_CHECK(covered == entry.file_size);
+    const FileCoverage coverage = file_coverage(entry, disk, sources);
+    FUZZ_CHECK(coverage.unread_bytes == unread);
+    FUZZ_CHECK((unread == 0) == (coverage.first_track < 0));
+    if (unread > 0) {
+        FUZZ_CHECK(coverage.stands_in == sources.source(coverage.first_track, coverage.first_sector));
+    }
     const uint8_t* data = VolumeImage + offset;
     uint32_t sum = *sink;
     for (uint32_t i = 0; i < entry.file_size; ++i) {
@@ -68,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // result its own.
     std::memset(VolumeDirectory, 0, sizeof VolumeDirectory);
     std::memset(VolumeImage, 0, sizeof VolumeImage);
+    sources = VolumeSources();
 
     D88Reader reader;
     FUZZ_CHECK(reader.open(scratch.write(data, size)));
@@ -78,12 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t got = read_directory(reader, VolumeDirectory);
         FUZZ_CHECK(got >= 0 && got <= kDirectoryBytes);
         if (got != kDirectoryBytes) {
+            FUZZ_CHECK(first_unread_directory_sector(got) >= kDirectoryFirstSector &&
+                       first_unread_directory_sector(got) <= TrackLayout::kLastSector);
             break; // as in dirpull: a disk without a complete directory ends the run
         }
-        load_volume(reader, VolumeImage);
-        walk_directory(VolumeDirectory, [&](const DirEntry& entry) {
+        sources.note(d, load_volume(reader, VolumeImage));
+        walk_directory(VolumeDirectory, [&](const DirEntry& entry, int32_t) {
             FUZZ_CHECK(entry_kind(entry) == EntryKind::File);
-            check_entry(entry, &sink);
+            check_entry(entry, d, &sink);
             ++files;
         });
         FUZZ_CHECK(files <= (d + 1) * kDirectoryEntries);

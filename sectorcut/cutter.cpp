@@ -49,6 +49,7 @@ bool scan_number(const char* text, uint32_t base, uint32_t* value)
 } // namespace
 
 uint8_t CutBuffer[kCutBufferSize];
+ShortSector CutShorts[kMaxRunSectors];
 
 int32_t parse_number(const char* text)
 {
@@ -66,6 +67,7 @@ CutRange gather_sectors(D88Reader& reader, int32_t track, int32_t sector, int32_
     if (offset < 0) {
         offset = 0;
     }
+    CutRange range{0, 0};
     int32_t t = track;
     int32_t s = sector;
     int64_t remaining = static_cast<int64_t>(size) + offset;
@@ -74,12 +76,19 @@ CutRange gather_sectors(D88Reader& reader, int32_t track, int32_t sector, int32_
         const int32_t size_code = TrackLayout::size_code(s);
         const int32_t slot = TrackLayout::code_bytes(size_code);
         const int32_t chunk = remaining < slot ? static_cast<int32_t>(remaining) : slot;
-        if (chunk > kCutBufferSize - gathered) {
+        if (chunk > kCutBufferSize - gathered || range.shorts == kMaxRunSectors) {
             break; // the store holds the longest run, so this cannot happen
         }
-        if (reader.read_sector(t, TrackLayout::cylinder(t), TrackLayout::head(t), s, size_code,
-                               CutBuffer + gathered, chunk) == 0) {
+        const int32_t copied = reader.read_sector(t, TrackLayout::cylinder(t), TrackLayout::head(t), s,
+                                                  size_code, CutBuffer + gathered, chunk);
+        if (copied == 0) {
+            range.end = CutEnd::NotFound;
+            range.end_track = t;
+            range.end_sector = s;
             break;
+        }
+        if (copied < chunk) {
+            CutShorts[range.shorts++] = ShortSector{t, s, gathered, chunk, copied};
         }
         // The whole slot counts, even when the sector was recorded shorter.
         gathered += chunk;
@@ -88,14 +97,17 @@ CutRange gather_sectors(D88Reader& reader, int32_t track, int32_t sector, int32_
         // those below them.
         if (++s > TrackLayout::kLastSector) {
             if (t > TrackLayout::kLastTrack) {
+                if (remaining > 0) {
+                    range.end = CutEnd::PastLastTrack;
+                    range.end_track = t;
+                }
                 break;
             }
             ++t;
             s = TrackLayout::kFirstSector;
         }
     }
-    if (offset >= gathered) {
-        return CutRange{gathered, 0};
-    }
-    return CutRange{offset, gathered - offset};
+    range.start = offset < gathered ? offset : gathered;
+    range.length = gathered - range.start;
+    return range;
 }

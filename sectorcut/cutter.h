@@ -24,10 +24,39 @@ constexpr int32_t kCutBufferSize =
 // not fill keep the value zero.
 extern uint8_t CutBuffer[kCutBufferSize];
 
-// The bytes of CutBuffer that a cut writes.
+// Sectors a run can gather at most: sector 0 and the rest of the first
+// track, then every track up to the one after the last of the layout.
+constexpr int32_t kMaxRunSectors = 1 + TrackLayout::kSectors + TrackLayout::kTracks * TrackLayout::kSectors;
+
+// A sector of the run that gave fewer bytes than its slot in CutBuffer: it
+// is recorded shorter, or the container ends inside its data. The rest of
+// the slot stays zero.
+struct ShortSector {
+    int32_t track;
+    int32_t sector;
+    int32_t slot_start; // where its slot begins in CutBuffer
+    int32_t counted;    // bytes of the slot the run counts: all of it, or what the run still asked for
+    int32_t copied;     // bytes the sector gave
+};
+
+// The short sectors of the last gather, in run order.
+extern ShortSector CutShorts[kMaxRunSectors];
+
+// Why a gather ended before it counted size + offset bytes.
+enum class CutEnd {
+    Complete,      // every byte asked for was counted
+    NotFound,      // the sector at (end_track, end_sector) was not found
+    PastLastTrack, // sector 6 of end_track, a track above the layout's last, ended the run
+};
+
+// The bytes of CutBuffer that a cut writes, and how the gather went.
 struct CutRange {
     int32_t start;
     int32_t length;
+    CutEnd end = CutEnd::Complete;
+    int32_t end_track = 0;
+    int32_t end_sector = 0;
+    int32_t shorts = 0; // entries of CutShorts
 };
 
 // Gathers sectors into CutBuffer from (track, sector) on, in the order of the

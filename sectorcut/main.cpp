@@ -32,13 +32,56 @@ void report(const char* path, int error)
     std::fprintf(stderr, "sectorcut: %s: %s\n", path, std::strerror(error));
 }
 
+unsigned id_byte(int32_t value)
+{
+    return static_cast<unsigned>(value) & 0xFFU;
+}
+
+// Names each short sector whose zeros fall in the written bytes, then why
+// the run ended when fewer than size bytes were written.
+void report_gaps(const char* outputfile, const CutRange& range, int32_t diskno, int32_t size)
+{
+    const int32_t written_end = range.start + range.length;
+    for (int32_t i = 0; i < range.shorts; ++i) {
+        const ShortSector& gap = CutShorts[i];
+        const int32_t from =
+            gap.slot_start + gap.copied > range.start ? gap.slot_start + gap.copied : range.start;
+        const int32_t to =
+            gap.slot_start + gap.counted < written_end ? gap.slot_start + gap.counted : written_end;
+        if (to > from) {
+            std::fprintf(stderr,
+                         "sectorcut: %s: track %d sector %d gave %d of its %d bytes; %d zero bytes stand in "
+                         "the output\n",
+                         outputfile, gap.track, gap.sector, gap.copied, TrackLayout::sector_bytes(gap.sector),
+                         to - from);
+        }
+    }
+    if (range.length >= size) {
+        return;
+    }
+    std::fprintf(stderr, "sectorcut: %s: %d of %d bytes written; ", outputfile, range.length, size);
+    if (range.end == CutEnd::PastLastTrack) {
+        std::fprintf(stderr, "the run ends with track %d, above %d\n", range.end_track,
+                     TrackLayout::kLastTrack);
+    } else {
+        // The ID sought, as header bytes.
+        const int32_t t = range.end_track;
+        const int32_t r = range.end_sector;
+        std::fprintf(stderr, "disk %d track %d sector %d (C H R N %02X %02X %02X %02X) not found\n", diskno,
+                     t, r, id_byte(TrackLayout::cylinder(t)), id_byte(TrackLayout::head(t)), id_byte(r),
+                     id_byte(TrackLayout::size_code(r)));
+    }
+}
+
 // Gathers the run, prints the progress line, then creates the output file and
 // writes the gathered bytes after the offset in one write. False when the
 // output file could not be written whole.
-bool cut_sectors(const char* outputfile, const platform::FileIdentity* container, int32_t track,
-                 int32_t sector, int32_t size, int32_t offset)
+bool cut_sectors(const char* outputfile, const platform::FileIdentity* container, int32_t diskno,
+                 int32_t track, int32_t sector, int32_t size, int32_t offset)
 {
     if (sector > TrackLayout::kLastSector) {
+        std::fprintf(stderr, "sectorcut: %s: sector %d above %d: nothing cut, no file made\n", outputfile,
+                     sector, TrackLayout::kLastSector);
         return true;
     }
     const CutRange range = gather_sectors(reader, track, sector, size, offset);
@@ -60,6 +103,7 @@ bool cut_sectors(const char* outputfile, const platform::FileIdentity* container
         report(outputfile, error);
         return false;
     }
+    report_gaps(outputfile, range, diskno, size);
     return true;
 }
 
@@ -97,5 +141,5 @@ int main(int argc, char** argv)
 
     platform::FileIdentity container;
     const bool known = platform::file_identity(argv[1], &container) == 0;
-    return cut_sectors(argv[2], known ? &container : nullptr, track, sector, size, offset) ? 0 : 1;
+    return cut_sectors(argv[2], known ? &container : nullptr, diskno, track, sector, size, offset) ? 0 : 1;
 }

@@ -25,7 +25,7 @@ struct Sector {
     uint8_t r = 1;
     uint8_t n = 1;
     uint16_t count = 1;  // the track's number of sectors, as this header says
-    uint8_t density = 0; // header bytes 6 to 8, which the reader ignores
+    uint8_t density = 0; // header bytes 6 to 8, which the programs only show
     uint8_t deleted = 0;
     uint8_t status = 0;
     Bytes data;

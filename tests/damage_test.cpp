@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "d88_builder.h"
+#include "messages.h"
 #include "program_checks.h"
 #include "run_program.h"
 
@@ -100,9 +101,9 @@ struct Cut {
     std::optional<Bytes> file;
 };
 
-Cut cut(std::vector<std::string> args, Bytes file)
+Cut cut(std::vector<std::string> args, Bytes file, std::string err = "")
 {
-    return Cut{std::move(args), 0, "", std::move(file)};
+    return Cut{std::move(args), 0, std::move(err), std::move(file)};
 }
 
 Cut no_such_disk(std::vector<std::string> args)
@@ -116,13 +117,24 @@ struct Pull {
     int exit_code;
     std::string out;
     std::map<std::string, Bytes> files;
+    std::string err;
 };
 
-const Pull kNothingPulled{0, "", {}};
-
-Pull base_pulled(const Bytes& game)
+Pull nothing_pulled(std::string err)
 {
-    return Pull{0, kBaseListing, {{"000/GAME.BIN", game}, {"000/NOTE.BAS", kNote}}};
+    return Pull{0, "", {}, std::move(err)};
+}
+
+Pull base_pulled(const Bytes& game, std::string err = "")
+{
+    return Pull{0, kBaseListing, {{"000/GAME.BIN", game}, {"000/NOTE.BAS", kNote}}, std::move(err)};
+}
+
+// What dirpull says of GAME.BIN when bytes of it, from sector on in track 0,
+// were not on the disk.
+std::string game_unread(int bytes, int sector)
+{
+    return file_unread("GAME.BIN", bytes, 1500, 0, sector, -1);
 }
 
 // The rows are made when the tests are listed, so each builds its container
@@ -155,8 +167,9 @@ Damage negative_disk_size()
                 second.size = -base_size();
                 return build({base_disk(), second});
             },
-            {cut({"62", "0", "1", "2048"}, volume_bytes(0, 0, 2048)), cut({"63", "0", "1", "2048"}, {})},
-            base_pulled(kGame)};
+            {cut({"62", "0", "1", "2048"}, volume_bytes(0, 0, 2048)),
+             cut({"63", "0", "1", "2048"}, {}, cut_not_found("out.bin", 0, 2048, 63, 0, 1))},
+            base_pulled(kGame, directory_stop("c.d88", 1, "SECOND", 0, 64))};
 }
 
 Damage track_entry_equal_to_disk_size()
@@ -168,16 +181,19 @@ Damage track_entry_equal_to_disk_size()
     Bytes sector = zeros(16);
     sector[12] = 0xB0;
     sector[13] = 0x02;
-    return {"track table entry equal to the disk size",
-            [] {
-                Disk d = base_disk();
-                d.table_overrides[0] = base_size();
-                Disk next;
-                next.name = std::string("\0\0\x01\x03\x01\0\0\0\0\0\0\0\0\0\x10\0", 16);
-                return build({d, next});
-            },
-            {cut({"0", "0", "1", "2048"}, join(sector, zeros(1008)))},
-            base_pulled(join(sector, zeros(1484)))};
+    return {
+        "track table entry equal to the disk size",
+        [] {
+            Disk d = base_disk();
+            d.table_overrides[0] = base_size();
+            Disk next;
+            next.name = std::string("\0\0\x01\x03\x01\0\0\0\0\0\0\0\0\0\x10\0", 16);
+            return build({d, next});
+        },
+        {cut({"0", "0", "1", "2048"}, join(sector, zeros(1008)),
+             cut_short_sector("out.bin", 0, 1, 16, 1024, 1008) +
+                 cut_not_found("out.bin", 1024, 2048, 0, 0, 2))},
+        base_pulled(join(sector, zeros(1484)), game_unread(1500, 1) + directory_stop("c.d88", 1, "", 0, 2))};
 }
 
 Damage sector_count(const std::string& name, uint16_t count, bool all_headers, bool drop_sector_two)
@@ -197,8 +213,9 @@ Damage sector_count(const std::string& name, uint16_t count, bool all_headers, b
     };
     return {name,
             container,
-            {cut({"0", "0", "1", "2048"}, volume_bytes(0, 0, 1024))},
-            base_pulled(join(first(kGame, 1024), zeros(476)))};
+            {cut({"0", "0", "1", "2048"}, volume_bytes(0, 0, 1024),
+                 cut_not_found("out.bin", 1024, 2048, 0, 0, 2))},
+            base_pulled(join(first(kGame, 1024), zeros(476)), game_unread(476, 2))};
 }
 
 Damage sixty_five_disks()
@@ -237,9 +254,9 @@ Damage sixty_five_disks()
 std::vector<Damage> damages()
 {
     const Pull untouched = base_pulled(kGame);
-    const Pull track_zero_absent = base_pulled(zeros(1500));
+    const Pull track_zero_absent = base_pulled(zeros(1500), game_unread(1500, 1));
     const Cut whole_first_sectors = cut({"0", "0", "1", "2048"}, volume_bytes(0, 0, 2048));
-    const Cut empty_cut = cut({"0", "0", "1", "2048"}, {});
+    const Cut empty_cut = cut({"0", "0", "1", "2048"}, {}, cut_not_found("out.bin", 0, 2048, 0, 0, 1));
 
     // The container ends 8 bytes into the header of track 37's sector 6.
     const size_t sixth_header = 688 + (6 * 16 + 5632) + 5 * (16 + 1024);
@@ -247,11 +264,11 @@ std::vector<Damage> damages()
     const size_t second_data = 688 + (16 + 1024) + 16;
 
     return {
-        {"empty file", [] { return Bytes{}; }, {no_such_disk({"0", "0", "1", "2048"})}, kNothingPulled},
+        {"empty file", [] { return Bytes{}; }, {no_such_disk({"0", "0", "1", "2048"})}, nothing_pulled("")},
         {"687 bytes",
          [] { return first(base_container(), 687); },
          {no_such_disk({"0", "0", "1", "2048"})},
-         kNothingPulled},
+         nothing_pulled("")},
         // Every slot indexes the same header; a disk of size 0 has no track.
         {"disk size 0",
          [] {
@@ -259,8 +276,9 @@ std::vector<Damage> damages()
              d.size = 0;
              return build({d});
          },
-         {cut({"63", "0", "1", "2048"}, {}), no_such_disk({"64", "0", "1", "2048"})},
-         kNothingPulled},
+         {cut({"63", "0", "1", "2048"}, {}, cut_not_found("out.bin", 0, 2048, 63, 0, 1)),
+          no_such_disk({"64", "0", "1", "2048"})},
+         nothing_pulled(directory_stop("c.d88", 0, "BASE", 0, 64))},
         negative_disk_size(),
         {"disk size past the end",
          [] {
@@ -299,17 +317,20 @@ std::vector<Damage> damages()
              d.tracks[37].sectors[4].data_size = 0xFFFF;
              return build({d});
          },
-         {cut({"0", "37", "1", "6144"}, volume_bytes(37, 0, 5120))},
-         kNothingPulled},
+         {cut({"0", "37", "1", "6144"}, volume_bytes(37, 0, 5120),
+              cut_not_found("out.bin", 5120, 6144, 0, 37, 6))},
+         nothing_pulled(directory_stop("c.d88", 0, "BASE", 3072, 1))},
         {"the file ending inside a sector header",
          [=] { return first(base_container(), sixth_header + 8); },
-         {cut({"0", "37", "1", "6144"}, volume_bytes(37, 0, 5120))},
-         kNothingPulled},
+         {cut({"0", "37", "1", "6144"}, volume_bytes(37, 0, 5120),
+              cut_not_found("out.bin", 5120, 6144, 0, 37, 6))},
+         nothing_pulled(directory_stop("c.d88", 0, "BASE", 3072, 1))},
         // What is there of sector 2 is read; the rest of its slot stays zero.
         {"the file ending inside a sector's data",
          [=] { return first(base_container(), second_data + 100); },
-         {cut({"0", "0", "1", "2048"}, join(volume_bytes(0, 0, 1124), zeros(924)))},
-         kNothingPulled},
+         {cut({"0", "0", "1", "2048"}, join(volume_bytes(0, 0, 1124), zeros(924)),
+              cut_short_sector("out.bin", 0, 2, 100, 1024, 924))},
+         nothing_pulled(directory_stop("c.d88", 0, "BASE", 0, 1))},
         sixty_five_disks(),
         {"100 bytes of junk after the last disk",
          [] {
@@ -362,7 +383,7 @@ TEST_P(Damaged, BothProgramsGiveTheExpectedResult)
     EXPECT_EQ(abnormal_end(result), "");
     EXPECT_EQ(result.exit_code, damage.pull.exit_code);
     EXPECT_EQ(result.out, damage.pull.out);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, damage.pull.err);
     Tree expected;
     for (const auto& [path, bytes] : damage.pull.files) {
         expected[path.substr(0, path.find('/') + 1)] = folder_state();
@@ -373,7 +394,7 @@ TEST_P(Damaged, BothProgramsGiveTheExpectedResult)
 }
 
 // d88info shows every damage as its golden listing and document record it,
-// track by track.
+// track by track and file by file.
 TEST_P(Damaged, D88infoShowsTheGoldenListing)
 {
     const Damage& damage = GetParam();
@@ -382,8 +403,8 @@ TEST_P(Damaged, D88infoShowsTheGoldenListing)
     RunOptions options;
     options.time_limit_seconds = kRunTimeLimit;
     const std::string golden = std::string(GOLDEN_DIR) + "/d88info/" + row_name(damage.name);
-    for (const auto& [suffix, args] :
-         {std::pair<std::string, std::vector<std::string>>{".txt", {"-t"}}, {".json", {"-t", "-j"}}}) {
+    for (const auto& [suffix, args] : {std::pair<std::string, std::vector<std::string>>{".txt", {"-t", "-l"}},
+                                       {".json", {"-t", "-l", "-j"}}}) {
         SCOPED_TRACE("d88info c.d88 " + testing::PrintToString(args));
         std::vector<std::string> argv = {d88info_path(), "c.d88"};
         argv.insert(argv.end(), args.begin(), args.end());

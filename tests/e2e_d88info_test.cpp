@@ -23,8 +23,9 @@ const std::string kD88info = program_under_test("D88_D88INFO", D88INFO_EXE);
 const std::string kSourceDir = SOURCE_DIR;
 const std::string kSamplesDir = SAMPLES_DIR;
 
-const std::string kUsage = "Usage: d88info CONTAINER [-t] [-j]\n"
+const std::string kUsage = "Usage: d88info CONTAINER [-t] [-l] [-j]\n"
                            "       -t  : list the sector IDs of every present track\n"
+                           "       -l  : list the files of every directory and their state\n"
                            "       -j  : write one JSON document instead of text\n";
 
 constexpr int kDiskBytes = 688 + 84 * (6 * 16 + 5632); // a disk of the fixed layout: 481,840
@@ -398,6 +399,30 @@ struct CommandCase {
     bool prints;
 };
 
+// Entries whose data lie outside the image are listed as dirpull skips them,
+// and names are shown as dirpull builds them.
+TEST(D88info, ListsFilesOutsideTheImageAsSkipped)
+{
+    Volume v;
+    v.add_file("IN", "BIN", 0x01, 1, 1, 0x1234, Bytes(10, 1));
+    v.add_file("UNIT0", "BIN", 0x01, 0, 0, 0, Bytes(10, 2));
+    v.add_file("PAST", "END", 0x00, 83, 11, 0, Bytes(513, 3));
+    v.add_file("A?B", "", 0x00, 1, 2, 0, Bytes(5, 4));
+    const RunResult text = run_info(build({v.to_disk("D", {1, 37, 83})}), {"-l"});
+    EXPECT_EQ(text.exit_code, 0);
+    for (const char* line : {"         0 IN.BIN     [BIN]     1    1 1234    10 ok",
+                             "         1 UNIT0.BIN  [BIN]     0    0 0000    10 outside: the data lie "
+                             "outside the 473088-byte image; "
+                             "dirpull skips it",
+                             "         2 PAST.END   [BAS]    83   11    -   513 outside: the data lie "
+                             "outside the 473088-byte image; "
+                             "dirpull skips it",
+                             "         3 A#B        [BAS]     1    2    -     5 ok",
+                             "4 files dirpull extracts: 2 ok, 0 flagged, 0 unread, 2 outside"}) {
+        EXPECT_TRUE(has_line(text.out, line)) << "no line\n" << line << "\nin\n" << text.out;
+    }
+}
+
 TEST(D88info, CommandLine)
 {
     ScratchDir dir;
@@ -432,12 +457,12 @@ TEST(D88info, CommandLine)
               run_program({kD88info, "c.d88", "-j", "-t"}, dir.path()).out);
 }
 
-// Runs d88info on path with -t, as text and as JSON, and compares both with
-// the golden files golden.txt and golden.json.
+// Runs d88info on path with -t and -l, as text and as JSON, and compares
+// both with the golden files golden.txt and golden.json.
 void expect_golden_runs(const std::string& path, const std::string& golden)
 {
-    for (const auto& [suffix, args] :
-         {std::pair<std::string, std::vector<std::string>>{".txt", {"-t"}}, {".json", {"-t", "-j"}}}) {
+    for (const auto& [suffix, args] : {std::pair<std::string, std::vector<std::string>>{".txt", {"-t", "-l"}},
+                                       {".json", {"-t", "-l", "-j"}}}) {
         SCOPED_TRACE(testing::PrintToString(args));
         std::vector<std::string> argv = {kD88info, path};
         argv.insert(argv.end(), args.begin(), args.end());

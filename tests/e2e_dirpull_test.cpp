@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "e2e_support.h"
+#include "messages.h"
 
 using namespace d88test;
 
@@ -220,14 +221,16 @@ TEST(Dirpull, StopsAtTheFirstDiskWithoutAWholeDirectory)
         std::vector<Disk> disks;
         std::string out;
         std::vector<std::string> tree;
+        std::string err; // names the disk, what was read, and what is left
     };
     const std::vector<Case> cases = {
         {"second of three disks",
          {one_file_disk("OK", "F", "BAS", first), broken, one_file_disk("LATER", "H", "BAS", first)},
          "\n[OK] -> 000\nF.BAS      : [BAS] trk=01 sec=01 trkofs=0000          size=0064\n",
-         {"000/", "000/F.BAS", "c.d88"}},
-        {"no disk at all", {}, "", {"c.d88"}},
-        {"first disk", {broken}, "", {"c.d88"}},
+         {"000/", "000/F.BAS", "c.d88"},
+         directory_stop("c.d88", 1, "BROKEN", 3072, 3)},
+        {"no disk at all", {}, "", {"c.d88"}, ""},
+        {"first disk", {broken}, "", {"c.d88"}, directory_stop("c.d88", 0, "BROKEN", 3072, 1)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -236,7 +239,7 @@ TEST(Dirpull, StopsAtTheFirstDiskWithoutAWholeDirectory)
         const RunResult r = dirpull(dir);
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.out, k.out);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, k.err);
         EXPECT_EQ(tree(dir.path()), k.tree);
     }
 }
@@ -254,7 +257,9 @@ TEST(Dirpull, ALaterDiskKeepsThePreviousDiskBytesWhereItsSectorsAreMissing)
     track1.erase(track1.begin() + 1);
     ScratchDir dir;
     write_file(dir / "c.d88", build({v1.to_disk("ONE"), second}));
-    EXPECT_EQ(dirpull(dir).exit_code, 0);
+    const RunResult r = dirpull(dir);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, file_unread("F.BIN", 1976, 3000, 1, 2, 0));
     expect_file(dir / "001/F.BIN", cat({slice(d2, 0, 1024), slice(d1, 1024, 1976)}));
 }
 
@@ -302,7 +307,7 @@ TEST(Golden, DirpullOnTheExampleContainer)
 }
 
 // Containers written by other tools hold another geometry: neither program
-// finds what it looks for, and both end cleanly.
+// finds what it looks for, both end cleanly, and both say what they missed.
 TEST(BothPrograms, EndCleanlyOnContainersFromOtherTools)
 {
     for (const char* name : {"cpm-2d.d88", "hubasic-2d.d88"}) {
@@ -314,11 +319,13 @@ TEST(BothPrograms, EndCleanlyOnContainersFromOtherTools)
         ScratchDir dir;
         const RunResult pulled = run_program({kDirpull, path}, dir.path());
         EXPECT_EQ(pulled.exit_code, 0);
-        EXPECT_EQ(pulled.out + pulled.err, "");
+        EXPECT_EQ(pulled.out, "");
+        const std::string disk_name = std::string(name) == "cpm-2d.d88" ? "" : "by_github_ORYZAP";
+        EXPECT_EQ(pulled.err, directory_stop(path, 0, disk_name, 0, 1));
         const RunResult cut = run_program({kSectorcut, path, "o.bin", "0", "0", "1"}, dir.path());
         EXPECT_EQ(cut.exit_code, 0);
         EXPECT_EQ(cut.out, "cutting ... o.bin\n");
-        EXPECT_EQ(cut.err, "");
+        EXPECT_EQ(cut.err, cut_not_found("o.bin", 0, 1024, 0, 0, 1));
         EXPECT_EQ(tree(dir.path()), std::vector<std::string>{"o.bin"});
         expect_file(dir / "o.bin", Bytes{});
     }

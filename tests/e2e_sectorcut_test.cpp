@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "e2e_support.h"
+#include "messages.h"
 
 using namespace d88test;
 
@@ -80,6 +81,12 @@ struct CutCase {
 
 } // namespace
 
+// What sectorcut says when the run stopped at a sector it did not find.
+std::string not_found(int written, int asked, int disk, int t, int r)
+{
+    return cut_not_found("out.bin", written, asked, disk, t, r);
+}
+
 TEST(Sectorcut, CutsRunsOfSectors)
 {
     const Fixture& f = fixture();
@@ -96,26 +103,64 @@ TEST(Sectorcut, CutsRunsOfSectors)
         {"a negative offset counts as 0", {"0", "0", "1", "100", "-50"}, slice(a(0, 1), 0, 100)},
         {"size 0", {"0", "0", "1", "0"}, Bytes{}},
         {"negative size", {"0", "0", "1", "-1"}, Bytes{}},
-        {"sector 7: nothing at all", {"0", "0", "7"}, std::nullopt},
-        {"sector 0 is not on the disk", {"0", "0", "0"}, Bytes{}},
+        {"sector 7: nothing at all, but said",
+         {"0", "0", "7"},
+         std::nullopt,
+         0,
+         "sectorcut: out.bin: sector 7 above 6: nothing cut, no file made\n"},
+        {"sector 0 is not on the disk", {"0", "0", "0"}, Bytes{}, 0, not_found(0, 1024, 0, 0, 0)},
         {"track 83 goes on with track 84",
          {"0", "83", "6", "1024"},
          cat({a(83, 6), slice(a(84, 1), 0, 512)})},
-        {"from track 84 only the rest of that track", {"0", "84", "5", "5000"}, cat({a(84, 5), a(84, 6)})},
-        {"from track 90: nothing there", {"0", "90", "1"}, Bytes{}},
+        {"from track 84 only the rest of that track",
+         {"0", "84", "5", "5000"},
+         cat({a(84, 5), a(84, 6)}),
+         0,
+         cut_past_last_track("out.bin", 1536, 5000, 84)},
+        {"from track 90: nothing there", {"0", "90", "1"}, Bytes{}, 0, not_found(0, 1024, 0, 90, 1)},
         {"a whole disk", {"0", "0", "1", "473088"}, tracks(f.a, 0, 83)},
-        {"as much as there is: tracks 0 to 84", {"0", "0", "1", "0x7fffffff"}, tracks(f.a, 0, 84)},
-        {"the longest run fits the store", {"2", "0", "0", "2147483647", "2147483647"}, Bytes{}},
+        {"as much as there is: tracks 0 to 84",
+         {"0", "0", "1", "0x7fffffff"},
+         tracks(f.a, 0, 84),
+         0,
+         cut_past_last_track("out.bin", 85 * 5632, 2147483647, 84)},
+        {"the longest run fits the store",
+         {"2", "0", "0", "2147483647", "2147483647"},
+         Bytes{},
+         0,
+         cut_past_last_track("out.bin", 0, 2147483647, 84)},
         {"the longest run, written", {"2", "0", "0", "479744"}, longest},
-        {"a missing sector ends the run", {"1", "2", "1", "3000"}, b(2, 1)},
-        {"an offset beyond what was gathered", {"1", "2", "1", "100", "2000"}, Bytes{}},
+        {"a missing sector ends the run",
+         {"1", "2", "1", "3000"},
+         b(2, 1),
+         0,
+         not_found(1024, 3000, 1, 2, 2)},
+        {"an offset beyond what was gathered",
+         {"1", "2", "1", "100", "2000"},
+         Bytes{},
+         0,
+         not_found(0, 100, 1, 2, 2)},
         {"a short sector leaves zeros in its slot",
          {"1", "3", "3", "2048"},
-         cat({b(3, 3), Bytes(924, 0), b(3, 4)})},
-        {"data size 0 ends the run", {"1", "4", "1"}, Bytes{}},
-        {"the size code comes from the sector number", {"1", "5", "5", "2048"}, b(5, 5)},
-        {"negative disk: nothing found", {"-1", "0", "1"}, Bytes{}},
-        {"negative track: nothing found", {"0", "-1", "1"}, Bytes{}},
+         cat({b(3, 3), Bytes(924, 0), b(3, 4)}),
+         0,
+         cut_short_sector("out.bin", 3, 3, 100, 1024, 924)},
+        {"zeros of a short sector before the offset go unsaid",
+         {"1", "3", "3", "100", "1024"},
+         slice(b(3, 4), 0, 100)},
+        {"only the zeros in the written part are counted",
+         {"1", "3", "3", "100", "50"},
+         cat({slice(b(3, 3), 50, 50), Bytes(50, 0)}),
+         0,
+         cut_short_sector("out.bin", 3, 3, 100, 1024, 50)},
+        {"data size 0 ends the run", {"1", "4", "1"}, Bytes{}, 0, not_found(0, 1024, 1, 4, 1)},
+        {"the size code comes from the sector number",
+         {"1", "5", "5", "2048"},
+         b(5, 5),
+         0,
+         not_found(1024, 2048, 1, 5, 6)},
+        {"negative disk: nothing found", {"-1", "0", "1"}, Bytes{}, 0, not_found(0, 1024, -1, 0, 1)},
+        {"negative track: nothing found", {"0", "-1", "1"}, Bytes{}, 0, not_found(0, 1024, 0, -1, 1)},
         {"disk number equal to the count", {"3", "0", "1"}, std::nullopt, 1, kNoSuchDisk},
         {"disk 64", {"64", "0", "1"}, std::nullopt, 1, kNoSuchDisk},
         {"disk 2147483647", {"2147483647", "0", "1"}, std::nullopt, 1, kNoSuchDisk},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "d88_builder.h"
@@ -117,7 +118,7 @@ TEST(Volume, WalksFilesUpToTheEndMarkOrTheLastEntry)
             directory[i * 16 + 10] = static_cast<uint8_t>(i); // start_track tells the entry
         }
         std::vector<int> seen;
-        walk_directory(directory, [&](const DirEntry& e) { seen.push_back(e.start_track); });
+        walk_directory(directory, [&](const DirEntry& e, int32_t) { seen.push_back(e.start_track); });
         EXPECT_EQ(seen, k.files);
     }
 }
@@ -182,11 +183,28 @@ TEST(Volume, LoadKeepsThePreviousDiskBytesWhereSectorsAreMissing)
     D88Reader reader;
     ASSERT_TRUE(reader.open((dir / "c.d88").c_str()));
     static uint8_t image[::kVolumeBytes];
+    VolumeSources sources;
     for (int d = 0; d < 2; ++d) {
         reader.select_disk(d);
         reader.set_sector_range(1, 6);
-        load_volume(reader, image);
+        sources.note(d, load_volume(reader, image));
     }
+    // Which disk each place came from, and what a file over track 9 lacks.
+    EXPECT_EQ(sources.source(9, 1), 1);
+    EXPECT_EQ(sources.source(9, 2), 0);
+    EXPECT_EQ(sources.source(9, 5), 0);
+    EXPECT_EQ(sources.source(9, 6), 1);
+    EXPECT_EQ(sources.source(20, 6), 0);
+    DirEntry file = dir_entry(entry_bytes("F", "BIN", 9, 2, 6000).data());
+    const FileCoverage coverage = file_coverage(file, 1, sources);
+    EXPECT_EQ(coverage.unread_bytes, 4096); // sectors 2 to 5; sector 1 from unit 2 on was read
+    EXPECT_EQ(coverage.first_track, 9);
+    EXPECT_EQ(coverage.first_sector, 2);
+    EXPECT_EQ(coverage.stands_in, 0);
+    EXPECT_EQ(file_coverage(file, 0, sources).stands_in, 1); // as disk 0 would see it: sector 2 is not its
+    file = dir_entry(entry_bytes("G", "BIN", 30, 1, 100).data());
+    EXPECT_EQ(file_coverage(file, 1, sources).unread_bytes, 0);
+    EXPECT_EQ(VolumeSources().source(0, 1), VolumeSources::kZeros);
     auto at = [](int t, int r, int i) {
         return image[t * 5632 + (r - 1) * 1024 + i];
     };
@@ -198,4 +216,30 @@ TEST(Volume, LoadKeepsThePreviousDiskBytesWhereSectorsAreMissing)
     EXPECT_EQ(at(20, 1, 0), first_disk(20, 1, 0));
     EXPECT_EQ(at(21, 1, 0), second_disk(21, 1, 0));
     EXPECT_EQ(at(83, 6, 511), second_disk(83, 6, 511));
+}
+
+// The sectors' places that a run of bytes covers, at the edges of sector 6
+// and of the track.
+TEST(Volume, PlacesOfARunOfBytes)
+{
+    struct Case {
+        int32_t offset, length;
+        std::vector<std::array<int32_t, 3>> places; // track, sector, bytes
+    };
+    const Case cases[] = {
+        {0, 0, {}},
+        {0, 1024, {{0, 1, 1024}}},
+        {1000, 100, {{0, 1, 24}, {0, 2, 76}}},
+        {5120, 1000, {{0, 6, 512}, {1, 1, 488}}},
+        {5631, 2, {{0, 6, 1}, {1, 1, 1}}},
+        {::kVolumeBytes - 1, 1, {{83, 6, 1}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.offset) + "+" + std::to_string(k.length));
+        std::vector<std::array<int32_t, 3>> seen;
+        for_each_place(k.offset, k.length, [&](int32_t t, int32_t r, int32_t bytes) {
+            seen.push_back({t, r, bytes});
+        });
+        EXPECT_EQ(seen, k.places);
+    }
 }

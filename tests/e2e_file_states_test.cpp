@@ -1,0 +1,194 @@
+// What dirpull says of the files it writes with bytes the disk did not give,
+// and what d88info -l says of the same files: on one container of several
+// damaged disks, both from the same bookkeeping, so they must agree.
+#include <filesystem>
+
+#include "e2e_support.h"
+#include "json_value.h"
+#include "messages.h"
+
+using namespace d88test;
+
+namespace {
+
+const std::string kD88info = program_under_test("D88_D88INFO", D88INFO_EXE);
+
+Bytes data_of(size_t length, uint8_t seed)
+{
+    Bytes out(length);
+    for (size_t i = 0; i < length; ++i) {
+        out[i] = static_cast<uint8_t>(seed * 37 + i * 5 + (i >> 9));
+    }
+    return out;
+}
+
+void drop_sector(Disk& disk, int t, int r)
+{
+    auto& sectors = disk.tracks.at(t).sectors;
+    sectors.erase(std::find_if(sectors.begin(), sectors.end(), [&](const Sector& s) { return s.r == r; }));
+}
+
+Sector& record(Disk& disk, int t, int r)
+{
+    for (Sector& s : disk.tracks.at(t).sectors) {
+        if (s.r == r) {
+            return s;
+        }
+    }
+    throw std::runtime_error("no such sector in the fixture");
+}
+
+// Every disk lists A.BIN (3000 bytes from track 1), B.BAS (1500 bytes from
+// track 5) and C.BIN (100 bytes from track 9), each disk with bytes of its
+// own.
+//   disk 0 ONE: no track 9, so C.BIN is zeros.
+//   disk 1 TWO: no sector 2 on track 1: A.BIN keeps disk 0's bytes from there;
+//               track 5 sector 1 was dumped with a data CRC error.
+//   disk 2 THREE: no sector 1 on track 1: A.BIN has disk 1's sector 1 and
+//               disk 0's sectors 2 and 3; track 9 sector 1 holds deleted data;
+//               a second B.BAS (50 bytes from unit 3 of track 9).
+//   disk 3 BROKEN: directory sector 6 missing, which ends dirpull's run.
+//   disk 4 LATER: never reached.
+struct Fixture {
+    Bytes a[3], b[3], c[3], b2 = data_of(50, 9);
+    Bytes container;
+    Fixture()
+    {
+        std::vector<Disk> disks;
+        const char* names[3] = {"ONE", "TWO", "THREE"};
+        for (int d = 0; d < 3; ++d) {
+            a[d] = data_of(3000, static_cast<uint8_t>(d * 3 + 1));
+            b[d] = data_of(1500, static_cast<uint8_t>(d * 3 + 2));
+            c[d] = data_of(100, static_cast<uint8_t>(d * 3 + 3));
+            Volume v;
+            v.add_file("A", "BIN", 0x01, 1, 1, 0xC000, a[d]);
+            v.add_file("B", "BAS", 0x00, 5, 1, 0, b[d]);
+            v.add_file("C", "BIN", 0x01, 9, 1, 0x8000, c[d]);
+            if (d == 2) {
+                v.add_file("B", "BAS", 0x00, 9, 3, 0, b2);
+            }
+            disks.push_back(
+                v.to_disk(names[d], d == 0 ? std::vector<int>{1, 5, 37} : std::vector<int>{1, 5, 9, 37}));
+        }
+        drop_sector(disks[1], 1, 2);
+        record(disks[1], 5, 1).status = 0xB0;
+        drop_sector(disks[2], 1, 1);
+        record(disks[2], 9, 1).deleted = 0x10;
+        Volume broken;
+        broken.add_file("X", "BAS", 0x00, 1, 1, 0, data_of(10, 7));
+        disks.push_back(broken.to_disk("BROKEN", {1, 37}));
+        disks.back().tracks[37].sectors.pop_back();
+        Volume later;
+        later.add_file("L", "BAS", 0x00, 1, 1, 0, data_of(10, 8));
+        disks.push_back(later.to_disk("LATER", {1, 37}));
+        container = build(disks);
+    }
+};
+
+const Fixture& fixture()
+{
+    static const Fixture f;
+    return f;
+}
+
+} // namespace
+
+TEST(FileStates, DirpullNamesEveryPatchedFileAndTheStop)
+{
+    const Fixture& f = fixture();
+    ScratchDir dir;
+    write_file(dir / "c.d88", f.container);
+    const RunResult r = run_program({kDirpull, "c.d88"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    std::string listing;
+    for (int d = 0; d < 3; ++d) {
+        listing += "\n[" +
+                   std::string(d == 0   ? "ONE"
+                               : d == 1 ? "TWO"
+                                        : "THREE") +
+                   "] -> 00" + std::to_string(d) +
+                   "\n"
+                   "A.BIN      : [BIN] trk=01 sec=01 trkofs=0000 adr=C000 size=0BB8\n"
+                   "B.BAS      : [BAS] trk=05 sec=01 trkofs=0000          size=05DC\n"
+                   "C.BIN      : [BIN] trk=09 sec=01 trkofs=0000 adr=8000 size=0064\n";
+    }
+    listing += "B.BAS      : [BAS] trk=09 sec=02 trkofs=0400          size=0032\n";
+    EXPECT_EQ(r.out, listing);
+    EXPECT_EQ(r.err, file_unread("C.BIN", 100, 100, 9, 1, -1) + file_unread("A.BIN", 1976, 3000, 1, 2, 0) +
+                         file_unread("A.BIN", 3000, 3000, 1, 1, 1) +
+                         directory_stop("c.d88", 3, "BROKEN", 3072, 5));
+    // The bytes are what the run of loads left: nothing of the mends changes them.
+    expect_file(dir / "000/C.BIN", Bytes(100, 0));
+    expect_file(dir / "001/A.BIN", cat({slice(f.a[1], 0, 1024), slice(f.a[0], 1024, 1976)}));
+    expect_file(dir / "001/B.BAS", f.b[1]);
+    expect_file(dir / "002/A.BIN", cat({slice(f.a[1], 0, 1024), slice(f.a[0], 1024, 1976)}));
+    expect_file(dir / "002/B.BAS", f.b2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "003"));
+}
+
+TEST(FileStates, D88infoAgreesWithDirpull)
+{
+    const Fixture& f = fixture();
+    ScratchDir dir;
+    write_file(dir / "c.d88", f.container);
+    const RunResult pulled = run_program({kDirpull, "c.d88"}, dir.path());
+    const RunResult info = run_program({kD88info, "c.d88", "-l", "-j"}, dir.path());
+    ASSERT_EQ(info.exit_code, 0);
+    const JsonValue doc = parse_json(info.out);
+
+    // dirpull's lines, made from d88info's facts.
+    std::string said;
+    const std::vector<std::vector<std::string>> states = {
+        {"ok", "ok", "unread"}, {"unread", "flagged", "ok"}, {"unread", "ok", "flagged", "ok"}, {}, {"ok"}};
+    ASSERT_EQ(doc["disks"].size(), states.size());
+    for (size_t d = 0; d < states.size(); ++d) {
+        SCOPED_TRACE("disk " + std::to_string(d));
+        const JsonValue& disk = doc["disks"][d];
+        EXPECT_EQ(disk["reached_by_dirpull"].boolean, d <= 3);
+        EXPECT_EQ(disk["ends_dirpull_run"].boolean, d == 3);
+        ASSERT_EQ(disk["files"].size(), states[d].size());
+        for (size_t k = 0; k < states[d].size(); ++k) {
+            const JsonValue& file = disk["files"][k];
+            EXPECT_EQ(file["state"].text, states[d][k]) << file["name"].text;
+            if (file["state"].text == "unread" && d <= 3) {
+                const JsonValue& stands = file["stands_in_for"];
+                said += file_unread(
+                    file["name"].text, static_cast<int>(file["unread_bytes"].integer()),
+                    static_cast<int>(file["size"].integer()),
+                    static_cast<int>(file["first_unread"]["track"].integer()),
+                    static_cast<int>(file["first_unread"]["sector"].integer()),
+                    stands.kind == JsonValue::Kind::String ? -1 : static_cast<int>(stands.integer()));
+            }
+        }
+    }
+    said +=
+        directory_stop("c.d88", 3, "BROKEN", static_cast<int>(doc["disks"][3]["directory_bytes"].integer()),
+                       static_cast<int>(doc["disk_count"].integer()));
+    EXPECT_EQ(pulled.err, said);
+
+    const JsonValue& flags = doc["disks"][1]["files"][1]["flags"];
+    ASSERT_EQ(flags.size(), 1U);
+    EXPECT_EQ(flags[0]["track"].integer(), 5);
+    EXPECT_EQ(flags[0]["status"].integer(), 0xB0);
+    EXPECT_EQ(flags[0]["status_meaning"].text, "data CRC error");
+    const JsonValue& deleted = doc["disks"][2]["files"][2]["flags"][0];
+    EXPECT_TRUE(deleted["deleted_data"].boolean);
+    EXPECT_TRUE(deleted["status_meaning"].is_null());
+    EXPECT_EQ(doc["disks"][2]["files"][3]["replaces_entry"].integer(), 1);
+    EXPECT_TRUE(doc["disks"][2]["files"][1]["replaces_entry"].is_null());
+
+    const JsonValue& run = doc["dirpull"];
+    EXPECT_EQ(run["files"].integer(), 10);
+    EXPECT_EQ(run["ok"].integer(), 5);
+    EXPECT_EQ(run["flagged"].integer(), 2);
+    EXPECT_EQ(run["unread"].integer(), 3);
+    EXPECT_EQ(run["outside"].integer(), 0);
+    EXPECT_EQ(run["run_ends_at_disk"].integer(), 3);
+    EXPECT_EQ(run["disks_not_reached"].integer(), 1);
+    EXPECT_EQ(run["files_not_reached"].integer(), 1);
+
+    // The same facts as text, and with -t every record's marks.
+    const RunResult text = run_program({kD88info, "c.d88", "-l", "-t"}, dir.path());
+    EXPECT_EQ(text.exit_code, 0);
+    EXPECT_EQ(golden_difference(kSourceDir + "/tests/golden/d88info/file_states.txt", text.out), "");
+}
