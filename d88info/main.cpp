@@ -2,6 +2,7 @@
 // the sector IDs of every present track, as text or as one JSON document.
 //
 //   d88info CONTAINER [-t] [-j]
+//   d88info --version
 #include <cerrno>
 #include <cinttypes>
 #include <cstddef>
@@ -22,6 +23,7 @@ D88Reader reader;
 DiskFacts Survey;
 
 constexpr char kUsage[] = "Usage: d88info CONTAINER [-t] [-j]\n"
+                          "       d88info --version\n"
                           "       -t  : list the sector IDs of every present track\n"
                           "       -j  : write one JSON document instead of text\n";
 
@@ -29,6 +31,7 @@ struct Options {
     const char* path = nullptr;
     bool tracks = false;
     bool json = false;
+    bool version = false;
 };
 
 // Words and JSON names of the marks, in bit order.
@@ -53,6 +56,10 @@ bool parse_options(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (std::strcmp(arg, "--version") == 0) {
+            options.version = true;
+            return true;
+        }
         if (arg[0] != '-' || arg[1] == '\0') {
             if (options.path != nullptr) {
                 std::fprintf(stderr, "d88info: %s: only one container is read\n", arg);
@@ -343,6 +350,16 @@ void print_container_json_head(const ContainerFacts& container)
     std::printf(",\n  \"disks\": [");
 }
 
+// Flushes standard output: 0, or 1 after a complaint when it cannot be written.
+int flush_output()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "d88info: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -351,6 +368,10 @@ int main(int argc, char** argv)
     if (!parse_options(argc, argv, options)) {
         std::fputs(kUsage, stderr);
         return 1;
+    }
+    if (options.version) {
+        std::printf("d88info %s\n", D88TOOLS_VERSION);
+        return flush_output();
     }
     if (!reader.open(options.path)) {
         report(options.path, errno);
@@ -386,9 +407,5 @@ int main(int argc, char** argv)
         print_container_text(container);
     }
 
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "d88info: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
-        return 1;
-    }
-    return 0;
+    return flush_output();
 }

@@ -168,6 +168,7 @@ check info-truncated truncated d88info disk.d88 -t
 check info-two-containers example d88info disk.d88 other.d88
 check info-options-joined-before example d88info -tj disk.d88
 check info-unknown-option example d88info disk.d88 -x
+check info-version example d88info --version
 # A folder as the container: Linux opens it and reads nothing ("Is a
 # directory"), Windows refuses to open it ("Permission denied").
 check info-folder example d88info .
