@@ -1,6 +1,7 @@
 # What `cmake --install` puts under the prefix:
 #   bin/                          the programs
 #   share/man/man1/               their manual pages (gzip-compressed when gzip is there)
+#   share/doc/d88tools/           README.md, LICENSE and CHANGELOG.md
 #   lib/libd88reader.a            the container reader
 #   include/d88_reader.h          its public header, and track_layout.h, the fixed geometry
 #   lib/cmake/d88tools/           CMake package: find_package(d88tools) gives d88::reader
@@ -15,14 +16,17 @@ endif()
 
 install(TARGETS ${D88_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Manual pages. Debian wants them compressed with gzip -9n (no name, no time
-# stamp, so the package is reproducible); man reads either form.
+# Manual pages, written from their templates in man/ with the project's
+# version into BUILD/man/, where `man -l` reads them. Debian wants them
+# compressed with gzip -9n (no name, no time stamp, so the package is
+# reproducible); man reads either form.
 find_program(D88_GZIP gzip)
 set(d88_man_pages)
 foreach(program IN LISTS D88_PROGRAMS)
-  set(page ${PROJECT_SOURCE_DIR}/man/${program}.1)
+  set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${program}.1.in ${page} @ONLY)
   if(D88_GZIP)
-    set(copy ${PROJECT_BINARY_DIR}/man/${program}.1)
+    set(copy ${PROJECT_BINARY_DIR}/man/gz/${program}.1)
     set(packed ${copy}.gz)
     add_custom_command(OUTPUT ${packed}
       COMMAND ${CMAKE_COMMAND} -E copy ${page} ${copy}
@@ -37,6 +41,8 @@ if(D88_GZIP)
   add_custom_target(man_pages ALL DEPENDS ${d88_man_pages})
 endif()
 install(FILES ${d88_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The reader library. Position-independent, so that it can also be linked into
 # another project's shared library.
@@ -48,7 +54,7 @@ install(TARGETS d88reader EXPORT d88toolsTargets
 install(FILES ${PROJECT_SOURCE_DIR}/d88/d88_reader.h ${PROJECT_SOURCE_DIR}/d88/track_layout.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-# CMake package: find_package(d88tools 0.1) then target_link_libraries(... d88::reader).
+# CMake package: find_package(d88tools VERSION) then target_link_libraries(... d88::reader).
 set(D88_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/d88tools)
 install(EXPORT d88toolsTargets NAMESPACE d88:: FILE d88toolsTargets.cmake DESTINATION ${D88_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/d88toolsConfig.cmake.in

@@ -4,6 +4,7 @@
 // document.
 //
 //   d88info CONTAINER [-t] [-l] [-j]
+//   d88info --version
 #include <cerrno>
 #include <cinttypes>
 #include <cstddef>
@@ -27,6 +28,7 @@ DiskFacts Survey;
 VolumeSources Sources;
 
 constexpr char kUsage[] = "Usage: d88info CONTAINER [-t] [-l] [-j]\n"
+                          "       d88info --version\n"
                           "       -t  : list the sector IDs of every present track\n"
                           "       -l  : list the files of every directory and their state\n"
                           "       -j  : write one JSON document instead of text\n";
@@ -36,6 +38,7 @@ struct Options {
     bool tracks = false;
     bool files = false;
     bool json = false;
+    bool version = false;
 };
 
 // How dirpull's run goes over the disks: it ends at the first disk whose
@@ -76,6 +79,10 @@ bool parse_options(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (std::strcmp(arg, "--version") == 0) {
+            options.version = true;
+            return true;
+        }
         if (arg[0] != '-' || arg[1] == '\0') {
             if (options.path != nullptr) {
                 std::fprintf(stderr, "d88info: %s: only one container is read\n", arg);
@@ -575,6 +582,16 @@ void account(RunFacts& run, const DiskFacts& disk)
     }
 }
 
+// Flushes standard output: 0, or 1 after a complaint when it cannot be written.
+int flush_output()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "d88info: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -583,6 +600,10 @@ int main(int argc, char** argv)
     if (!parse_options(argc, argv, options)) {
         std::fputs(kUsage, stderr);
         return 1;
+    }
+    if (options.version) {
+        std::printf("d88info %s\n", D88TOOLS_VERSION);
+        return flush_output();
     }
     if (!reader.open(options.path)) {
         report(options.path, errno);
@@ -630,9 +651,5 @@ int main(int argc, char** argv)
         }
     }
 
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "d88info: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
-        return 1;
-    }
-    return 0;
+    return flush_output();
 }

@@ -5,9 +5,21 @@
 # install, manual pages and Debian package (package_check.sh), the Windows
 # cross-build run under Wine (windows_check.sh), and the fuzz targets
 # (fuzz.sh: corpus replay and a short run of each).
+#
+# The Debian packages it needs are installed first when missing (as root, with
+# apt-get); otherwise it names them and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+
+. scripts/need_packages.sh
+packages=(cmake make g++ clang clang-tidy libgtest-dev libgmock-dev git)
+# Install, manual page and Debian package checks; the Windows cross-build and Wine.
+packages+=(groff-base man-db dpkg-dev file pkg-config g++-mingw-w64-x86-64 wine64)
+packages+=(libbenchmark-dev) # the benchmark tools
+# The fuzz targets (scripts/fuzz.sh): clang 14 and its libFuzzer runtime.
+packages+=(clang-14 libclang-rt-14-dev)
+need_packages check.sh "${packages[@]}"
 
 echo "== build and test (warnings as errors)"
 cmake -S . -B build-check -DD88_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

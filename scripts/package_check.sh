@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Checks what a user gets: the manual pages render without a warning;
-# `cmake --install` puts exactly the expected files under a prefix; the
-# installed programs run on the example container and their man pages are
-# found; another project builds against the installed reader with
-# find_package and with pkg-config; the Debian package installs with dpkg into
-# a scratch root (whose package database holds the packages it depends on),
-# passes the same checks there, and is removed again.
+# Checks what a user gets: the manual pages carry the project's version and
+# render without a warning; `cmake --install` puts exactly the expected files
+# under a prefix; the installed programs run on the example container and
+# their man pages are found; another project builds against the installed
+# reader with find_package and with pkg-config; the Debian package, of the
+# project's version, installs with dpkg into a scratch root (whose package
+# database holds the packages it depends on), passes the same checks there,
+# and is removed again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -24,21 +25,26 @@ fail() {
   exit 1
 }
 
+echo "-- build and install"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DD88_BUILD_TESTS=OFF -DD88_WERROR=ON >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+api_version=${version%.*} # what another project asks find_package for
+
 echo "-- manual pages"
 for program in "${programs[@]}"; do
-  page=man/$program.1
+  page=$build/man/$program.1
   [ -f "$page" ] || fail "$page is missing"
+  grep -q "^\.TH [A-Z0-9]* 1 [0-9-]* \"d88tools $version\" " "$page" ||
+    fail "$page: the .TH line does not carry version $version"
   warnings=$({
     groff -man -ww -z "$page"
     man --warnings -l "$page" >/dev/null
   } 2>&1)
   [ -z "$warnings" ] || fail "$page: $warnings"
-  echo "$page: no warnings"
+  echo "$page: version $version, no warnings"
 done
 
-echo "-- build and install"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DD88_BUILD_TESTS=OFF -DD88_WERROR=ON >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -52,6 +58,9 @@ expected=(
   "$libdir/cmake/d88tools/d88toolsTargets.cmake"
   "$libdir/libd88reader.a"
   "$libdir/pkgconfig/d88reader.pc"
+  share/doc/d88tools/CHANGELOG.md
+  share/doc/d88tools/LICENSE
+  share/doc/d88tools/README.md
 )
 for program in "${programs[@]}"; do
   expected+=("bin/$program" "share/man/man1/$program.1.gz")
@@ -98,18 +107,20 @@ consumer() {
   local listing="2 disks
 0 [GAMES DISK] media 00, track 0: 6 sectors
 1 [TOOLS] media 00, track 0: 6 sectors"
-  cmake -S tests/install_consumer -B "$out" -DCMAKE_PREFIX_PATH="$usr" >/dev/null
+  cmake -S tests/install_consumer -B "$out" -DCMAKE_PREFIX_PATH="$usr" -DD88_VERSION="$api_version" >/dev/null
   cmake --build "$out" >/dev/null
   [ "$("$out/list_disks" examples/example.d88)" = "$listing" ] || fail "find_package consumer: wrong listing"
   # The version file turns down a request for a later version.
   if cmake -S tests/install_consumer -B "$out-1.0" -DCMAKE_PREFIX_PATH="$usr" -DD88_VERSION=1.0 \
     >/dev/null 2>&1; then
-    fail "find_package(d88tools 1.0) accepted version 0.1"
+    fail "find_package(d88tools 1.0) accepted version $version"
   fi
   # shellcheck disable=SC2046 # the flags are meant to split
   g++ -std=c++17 -o "$out/list_disks_pc" tests/install_consumer/list_disks.cpp \
     $(PKG_CONFIG_PATH="$usr/$libdir/pkgconfig" pkg-config --cflags --libs d88reader)
   [ "$("$out/list_disks_pc" examples/example.d88)" = "$listing" ] || fail "pkg-config consumer: wrong listing"
+  [ "$(PKG_CONFIG_PATH="$usr/$libdir/pkgconfig" pkg-config --modversion d88reader)" = "$version" ] ||
+    fail "pkg-config d88reader: not version $version"
   echo "find_package(d88tools) and pkg-config d88reader under $usr: ok"
 }
 
@@ -117,10 +128,12 @@ exercise "$prefix"
 consumer "$prefix" consumer-install
 
 echo "-- Debian package"
+rm -f "$build"/d88tools_*.deb # of an earlier version
 (cd "$build" && cpack -G DEB >"$scratch/cpack.log" 2>&1) || fail "cpack: $(cat "$scratch/cpack.log")"
 debs=("$build"/d88tools_*.deb)
 [ ${#debs[@]} = 1 ] || fail "expected one package, found: ${debs[*]}"
 deb=${debs[0]}
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb: not version $version"
 echo "$(basename "$deb"): $(dpkg-deb -f "$deb" Depends)"
 
 # A scratch root whose package database knows the packages that the package

@@ -26,13 +26,8 @@ if ! command -v x86_64-w64-mingw32-g++ >/dev/null; then
   echo "windows_check: x86_64-w64-mingw32-g++ not found (apt-get install g++-mingw-w64-x86-64)" >&2
   exit 1
 fi
-# Debian's wine64 keeps its loader off PATH.
-wine=$(dpkg -L wine64 2>/dev/null | grep -m1 '/wine64$' || true)
-if [ -z "$wine" ] || [ ! -x "$wine" ]; then
-  echo "windows_check: the wine64 loader not found (apt-get install wine64)" >&2
-  exit 1
-fi
-wineserver=$(dirname "$wine")/wineserver
+. scripts/wine.sh
+find_wine windows_check
 
 echo "-- native and Windows builds"
 if [ -f "$native/CMakeCache.txt" ]; then
@@ -58,18 +53,10 @@ tidy_args+=("--extra-arg=-isystem/usr/x86_64-w64-mingw32/include")
 clang-tidy -p build-windows --quiet "${tidy_args[@]}" platform/platform_windows.cpp
 echo "clang-tidy: no findings"
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/windows_check.XXXXXX")
-export WINEPREFIX=$scratch/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-  "$wineserver" -k >/dev/null 2>&1 || true
-  [ -n "${KEEP_SCRATCH:-}" ] || rm -rf "$scratch"
-}
-trap cleanup EXIT
+wine_scratch windows_check
 
 echo "-- Wine prefix"
-mkdir "$WINEPREFIX"
-"$wineserver" -p # stays up between runs, so each run starts quickly
-"$wine" wineboot --init >/dev/null 2>&1
+start_wine "$scratch/wine"
 
 # Fixtures, made in the case folder.
 example() { cp "$root/examples/example.d88" disk.d88; }
@@ -168,6 +155,7 @@ check info-truncated truncated d88info disk.d88 -t
 check info-two-containers example d88info disk.d88 other.d88
 check info-options-joined-before example d88info -tj disk.d88
 check info-unknown-option example d88info disk.d88 -x
+check info-version example d88info --version
 # A folder as the container: Linux opens it and reads nothing ("Is a
 # directory"), Windows refuses to open it ("Permission denied").
 check info-folder example d88info .

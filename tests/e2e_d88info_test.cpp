@@ -24,6 +24,7 @@ const std::string kSourceDir = SOURCE_DIR;
 const std::string kSamplesDir = SAMPLES_DIR;
 
 const std::string kUsage = "Usage: d88info CONTAINER [-t] [-l] [-j]\n"
+                           "       d88info --version\n"
                            "       -t  : list the sector IDs of every present track\n"
                            "       -l  : list the files of every directory and their state\n"
                            "       -j  : write one JSON document instead of text\n";
@@ -455,6 +456,24 @@ TEST(D88info, CommandLine)
     // Joined and separate options give the same document.
     EXPECT_EQ(run_program({kD88info, "-tj", "c.d88"}, dir.path()).out,
               run_program({kD88info, "c.d88", "-j", "-t"}, dir.path()).out);
+}
+
+// --version prints the project's version and nothing else, wherever it stands;
+// the container is not opened then.
+TEST(D88info, VersionIsTheProjects)
+{
+    ScratchDir dir;
+    write_file(dir / "c.d88", build({good_disk("GOOD")}));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"c.d88", "--version"}, {"none.d88", "-t", "--version"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        std::vector<std::string> argv = {kD88info};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const RunResult run = run_program(argv, dir.path());
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.out, "d88info " D88TOOLS_VERSION "\n");
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 // Runs d88info on path with -t and -l, as text and as JSON, and compares

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Checks a release that scripts/release.sh wrote into OUTDIR, as its users
+# would use it:
+#
+# - SHA256SUMS names the four archives and each matches;
+# - the source archive unpacks into d88tools-VERSION/ and, on its own, outside
+#   any git checkout, configures, builds with warnings as errors and passes
+#   every test;
+# - the Debian package is of that version and carries the licence;
+# - the Linux archive's programs need no shared library but the C library,
+#   d88info --version names the version, the manual pages carry it, and its
+#   dirpull extracts examples/example.d88 to the same files, with the same
+#   output, as the dirpull of the build under test;
+# - the Windows zip's texts all end their lines in CR LF, its .exe files need
+#   no DLL beyond Windows' own and carry no link time, and under Wine its
+#   dirpull.exe extracts the example to the same files as that build, with the
+#   same output in CR LF.
+#
+#   scripts/release_check.sh OUTDIR
+#
+# D88_NATIVE_BUILD names the build under test (default build-check, as
+# check.sh leaves it; configured here if missing). KEEP_SCRATCH=1 keeps the
+# scratch folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+native=${D88_NATIVE_BUILD:-build-check}
+
+[ $# = 1 ] || {
+  echo "usage: scripts/release_check.sh OUTDIR" >&2
+  exit 2
+}
+out=$(cd "$1" && pwd)
+
+fail() {
+  echo "release_check: $*" >&2
+  exit 1
+}
+# files_are ARCHIVE FOLDER TOP NAME...: FOLDER holds the files TOP/NAME and no others.
+files_are() {
+  local archive=$1 folder=$2 top=$3
+  shift 3
+  diff <(cd "$folder" && find . ! -type d | sed 's|^\./||' | sort) <(printf '%s\n' "$@" | sed "s|^|$top/|" | sort) ||
+    fail "$archive: not the files expected (< in it, > expected)"
+}
+
+. scripts/need_packages.sh
+need_packages release_check.sh cmake make g++ libgtest-dev libgmock-dev dpkg-dev binutils-mingw-w64-x86-64 \
+  wine64 unzip groff-base man-db
+. scripts/wine.sh
+find_wine release_check
+
+wine_scratch release_check
+
+echo "-- checksums"
+(cd "$out" && sha256sum --strict -c SHA256SUMS) || fail "SHA256SUMS does not match"
+mapfile -t listed < <(awk '{print $2}' "$out/SHA256SUMS" | sort)
+source_archive=$(printf '%s\n' "${listed[@]}" | grep -x 'd88tools-[0-9.]*\.tar\.gz') ||
+  fail "no source archive in SHA256SUMS"
+version=${source_archive#d88tools-}
+version=${version%.tar.gz}
+name=d88tools-$version
+expected=("$name-linux-x86_64.tar.gz" "$name-windows-x86_64.zip" "$name.tar.gz" "d88tools_${version}_amd64.deb")
+[ "${listed[*]}" = "$(printf '%s\n' "${expected[@]}" | sort | tr '\n' ' ' | sed 's/ $//')" ] ||
+  fail "SHA256SUMS lists ${listed[*]}, not the four files of version $version"
+echo "version $version: ${listed[*]}"
+
+echo "-- the source archive, built and tested on its own"
+tar -xzf "$out/$name.tar.gz" -C "$scratch"
+[ "$(ls "$scratch")" = "$name" ] || fail "$name.tar.gz does not hold the one folder $name/"
+diff <(cd "$scratch/$name" && find . -type f | sed 's|^\./||' | sort) <(git ls-files | sort) >/dev/null ||
+  echo "release_check: note: the source archive is not this checkout's file list (another commit?)"
+cmake -S "$scratch/$name" -B "$scratch/source-build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DD88_WERROR=ON >/dev/null
+cmake --build "$scratch/source-build" -j "$jobs" >/dev/null
+ctest --test-dir "$scratch/source-build" -j "$jobs" --output-on-failure >"$scratch/ctest.log" 2>&1 ||
+  fail "the tests of the source archive failed: $(cat "$scratch/ctest.log")"
+grep -E '^[0-9]+% tests passed' "$scratch/ctest.log"
+skipped=$(grep -c '(Skipped)$' "$scratch/ctest.log" || true)
+[ "$skipped" = 0 ] || echo "($skipped skipped: the sample containers are not beside the unpacked source)"
+
+echo "-- the Debian package"
+deb=$out/d88tools_${version}_amd64.deb
+[ "$(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')" = \
+  "Package: d88tools Version: $version Architecture: amd64 " ] || fail "$deb: not d88tools $version for amd64"
+contents=$(dpkg-deb -c "$deb")
+for file in usr/bin/sectorcut usr/bin/dirpull usr/bin/d88info usr/share/doc/d88tools/LICENSE; do
+  grep -q " \./$file$" <<<"$contents" || fail "$deb: no $file"
+done
+echo "d88tools $version for amd64, with the programs and the licence"
+
+# The build under test, and what its dirpull makes of the example.
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DD88_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$native" -j "$jobs" --target dirpull >/dev/null
+# pull NAME PROGRAM...: runs PROGRAM on a copy of the example in the fresh
+# folder runs/NAME; its exit code, standard output and error go into
+# runs/NAME.rc, .out and .err.
+mkdir "$scratch/runs"
+pull() {
+  local dir=$scratch/runs/$1 rc=0
+  shift
+  mkdir "$dir"
+  cp examples/example.d88 "$dir/"
+  (cd "$dir" && "$@" example.d88 >"$dir.out" 2>"$dir.err") || rc=$?
+  echo "$rc" >"$dir.rc"
+}
+# same NAME WHAT: NAME's run gave what the build under test gave, byte for
+# byte (for Windows, with CR LF for LF in its output).
+same() {
+  local runs=$scratch/runs expected_out=$scratch/runs/native.out
+  if [ "$1" = windows ]; then
+    expected_out=$runs/native.crlf.out
+    sed 's/$/\r/' "$runs/native.out" >"$expected_out"
+  fi
+  cmp -s "$runs/native.rc" "$runs/$1.rc" || fail "$2: exit code $(cat "$runs/$1.rc"), not $(cat "$runs/native.rc")"
+  cmp -s "$expected_out" "$runs/$1.out" || fail "$2: standard output differs from the build under test"
+  if [ -s "$runs/native.err" ] || [ -s "$runs/$1.err" ]; then
+    fail "$2: complaints: $(cat "$runs/native.err" "$runs/$1.err")"
+  fi
+  diff -r "$runs/native" "$runs/$1" || fail "$2: the extracted files differ from the build under test"
+  echo "$2: the same $(find "$runs/$1" -type f | wc -l) files and output as $native/dirpull/dirpull"
+}
+pull native "$root/$native/dirpull/dirpull"
+
+echo "-- the Linux archive"
+linux=$name-linux-x86_64
+mkdir "$scratch/linux"
+tar -xzf "$out/$linux.tar.gz" -C "$scratch/linux"
+files_are "$linux.tar.gz" "$scratch/linux" "$linux" CHANGELOG.md LICENSE README.md d88info dirpull sectorcut \
+  man/d88info.1 man/dirpull.1 man/sectorcut.1
+for program in sectorcut dirpull d88info; do
+  needed=$(readelf -d "$scratch/linux/$linux/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+  [ "$needed" = "ld-linux-x86-64.so.2 libc.so.6 " ] || [ "$needed" = "libc.so.6 " ] ||
+    fail "$program needs $needed"
+  grep -q "^\.TH [A-Z0-9]* 1 [0-9-]* \"d88tools $version\" " "$scratch/linux/$linux/man/$program.1" ||
+    fail "man/$program.1: not of version $version"
+done
+[ "$("$scratch/linux/$linux/d88info" --version)" = "d88info $version" ] || fail "d88info --version"
+echo "the programs need only the C library; version $version in d88info and the manual pages"
+pull linux "$scratch/linux/$linux/dirpull"
+same linux "Linux archive's dirpull"
+
+echo "-- the Windows zip, under Wine"
+windows=$name-windows-x86_64
+mkdir "$scratch/windows"
+unzip -q "$out/$windows.zip" -d "$scratch/windows"
+files_are "$windows.zip" "$scratch/windows" "$windows" CHANGELOG.txt LICENSE.txt README.txt d88info.exe \
+  dirpull.exe sectorcut.exe man/d88info.txt man/dirpull.txt man/sectorcut.txt
+for text in "$scratch/windows/$windows"/*.txt "$scratch/windows/$windows"/man/*.txt; do
+  perl -0777 -ne 'exit 1 if /(?<!\r)\n/ || /[\e\b]/ || !/\r\n\z/' "$text" ||
+    fail "${text#"$scratch"/windows/}: a line that does not end in CR LF, or an escape sequence"
+done
+grep -q "d88tools $version" "$scratch/windows/$windows/man/d88info.txt" || fail "man/d88info.txt: no version"
+for program in sectorcut dirpull d88info; do
+  headers=$(x86_64-w64-mingw32-objdump -p "$scratch/windows/$windows/$program.exe")
+  dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | sort | tr '\n' ' ')
+  [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || fail "$program.exe needs $dlls"
+  grep -q '^Time/Date.*1970$' <<<"$headers" || fail "$program.exe: a link time in its header"
+done
+echo "the texts end their lines in CR LF; the .exe files need only KERNEL32.dll and msvcrt.dll"
+start_wine "$scratch/wine"
+[ "$("$wine" "$scratch/windows/$windows/d88info.exe" --version)" = "d88info $version"$'\r' ] ||
+  fail "d88info.exe --version"
+pull windows "$wine" "$scratch/windows/$windows/dirpull.exe"
+same windows "Windows zip's dirpull.exe"
+
+echo "release_check: the release of d88tools $version is sound"
