@@ -46,7 +46,7 @@ struct Options {
 struct RunFacts {
     int32_t end_disk = -1; // the disk that ends the run, or -1
     int32_t files = 0;     // files on the disks the run extracts
-    int32_t by_state[4] = {};
+    int32_t by_state[kFileStateKinds] = {};
     int32_t disks_not_reached = 0;
     int32_t files_not_reached = 0;
 
@@ -63,7 +63,7 @@ constexpr char kTrackMarkLetters[kTrackMarkKinds + 1] = "MNSCE";
 // A record's header bytes that -t shows when nonzero, with their letters.
 constexpr char kRecordMarkLegend[] =
     "RECORD MARKS: D=density, X=deleted-data mark, S=status; each header byte in hex, when not 0";
-constexpr const char* kStateNames[4] = {"ok", "flagged", "unread", "outside"};
+constexpr const char* kStateNames[kFileStateKinds] = {"ok", "flagged", "unread", "outside"};
 constexpr const char* kDiskMarkNames[kDiskMarkKinds] = {
     "header_unreadable", "size_zero",      "size_negative",  "size_below_header",
     "size_past_end",     "entry_negative", "entry_past_disk"};
@@ -356,7 +356,7 @@ void print_disk_text(const DiskFacts& disk, int64_t length, const Options& optio
 void print_run_text(const RunFacts& run)
 {
     std::printf("%d %s dirpull extracts:", run.files, run.files == 1 ? "file" : "files");
-    for (int32_t k = 0; k < 4; ++k) {
+    for (int32_t k = 0; k < kFileStateKinds; ++k) {
         std::printf("%s %d %s", k == 0 ? "" : ",", run.by_state[k], kStateNames[k]);
     }
     if (run.end_disk >= 0) {
@@ -514,7 +514,7 @@ void print_json_files(const DiskFacts& disk, const RunFacts& run)
 void print_json_run(const RunFacts& run)
 {
     std::printf(",\n  \"dirpull\": {\"files\": %d", run.files);
-    for (int32_t k = 0; k < 4; ++k) {
+    for (int32_t k = 0; k < kFileStateKinds; ++k) {
         std::printf(", \"%s\": %d", kStateNames[k], run.by_state[k]);
     }
     std::printf(", \"run_ends_at_disk\": ");

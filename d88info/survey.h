@@ -58,6 +58,7 @@ enum class FileState : uint8_t {
     Unread,  // some bytes lie in places this disk's load did not read whole
     Outside, // the data lie outside the volume image: dirpull skips the entry
 };
+constexpr int32_t kFileStateKinds = 4;
 
 struct FileFacts {
     int32_t entry_index = 0; // place in the directory, from 0
