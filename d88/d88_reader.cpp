@@ -19,9 +19,7 @@ constexpr int32_t kDeletedOffset = 7;     // deleted-data mark
 constexpr int32_t kStatusOffset = 8;      // the controller's status
 constexpr int32_t kDataSizeOffset = 14;   // 2 bytes: data bytes after this header
 
-// The largest position the container may be addressed at: positions are
-// signed 32-bit values.
-constexpr int64_t kMaxPosition = INT32_MAX;
+constexpr int64_t kMaxPosition = D88Reader::kMaxPosition;
 
 // Every field of a 16-byte sector header whose data begin at data_position.
 SectorRecord parse_record(const uint8_t* header, int64_t data_position)
@@ -86,6 +84,8 @@ bool D88Reader::open(const char* path)
         stream = nullptr;
     }
     indexed_disks = 0;
+    limit = IndexLimit::None;
+    chain_end = 0;
     disk_base = -1;
     disk_size = 0;
     media = -1;
@@ -103,6 +103,15 @@ bool D88Reader::open(const char* path)
     }
     // The window does the buffering: the stream reads straight into it.
     std::setvbuf(stream, nullptr, _IONBF, 0);
+    // Disks and tracks are read at their positions: a stream that cannot be
+    // set to one (a pipe, a terminal) is no container.
+    if (std::fseek(stream, 0, SEEK_SET) != 0) {
+        const int error = errno;
+        open(nullptr);
+        errno = error;
+        return false;
+    }
+    stream_position = 0;
     // Each disk's size field leads to the next disk's header. A size of 0
     // indexes the same header again; a position that leaves the container or
     // the 32-bit range ends the indexing.
@@ -116,6 +125,16 @@ bool D88Reader::open(const char* path)
         disk_offsets[indexed_disks] = static_cast<int32_t>(position);
         position += le32(header + kDiskSizeOffset);
         ++indexed_disks;
+    }
+    // A chain that goes on past a limit: the next header lies further on
+    // than the last one, and a header's bytes are there.
+    const bool onward = indexed_disks > 0 && position > disk_offsets[indexed_disks - 1];
+    if (onward && (indexed_disks == kMaxDisks || position > kMaxPosition)) {
+        const int64_t size = container_size();
+        if (size >= 0 && size - position >= kDiskHeaderSize) {
+            limit = indexed_disks == kMaxDisks ? IndexLimit::DiskCount : IndexLimit::Reach;
+            chain_end = position;
+        }
     }
     // A file that opens but cannot be read (a folder, a failing device) is no
     // container: the caller learns why from errno, as for a failed open.
@@ -182,25 +201,42 @@ void D88Reader::set_sector_range(int32_t first, int32_t last)
     last_sector = last;
 }
 
-int64_t D88Reader::track_position(int32_t track) const
+TrackPlace D88Reader::track_place(int32_t track) const
 {
     if (stream == nullptr || disk_base < 0 || track < 0 || track >= kTrackCount) {
-        return -1;
+        return TrackPlace::Absent;
     }
     // 0 marks an absent track; an entry outside 1 .. disk size would lie
     // outside the disk.
     const int32_t entry = track_table[track];
-    if (entry <= 0 || entry > disk_size) {
+    if (entry == 0) {
+        return TrackPlace::Absent;
+    }
+    if (entry < 0) {
+        return TrackPlace::Negative;
+    }
+    if (entry > disk_size) {
+        return TrackPlace::PastDisk;
+    }
+    if (static_cast<int64_t>(disk_base) + entry > kMaxPosition) {
+        return TrackPlace::BeyondReach;
+    }
+    return TrackPlace::Present;
+}
+
+int64_t D88Reader::track_position(int32_t track) const
+{
+    if (track_place(track) != TrackPlace::Present) {
         return -1;
     }
-    return static_cast<int64_t>(disk_base) + entry;
+    return static_cast<int64_t>(disk_base) + track_table[track];
 }
 
 template <typename Visit>
 D88Reader::WalkEnd D88Reader::walk_records(int32_t track, int32_t max_records, Visit&& visit)
 {
     const int64_t first = track_position(track);
-    if (first < 0 || first > kMaxPosition) {
+    if (first < 0) {
         return WalkEnd::NoTrack;
     }
     // The track ends after the record whose sector count equals its place in
@@ -264,15 +300,22 @@ bool D88Reader::find_sector(int32_t track, int32_t c, int32_t h, int32_t r, int3
 }
 
 int32_t D88Reader::read_sectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
-                                int32_t length)
+                                int32_t length, int32_t* placed)
 {
     // 128 << n bytes a piece; from n = 24 on a piece exceeds any length, and a
     // negative n matches no sector.
     const int32_t piece = (n >= 0 && n < 24) ? (128 << n) : INT32_MAX;
     int32_t sum = 0;
+    if (placed != nullptr) {
+        *placed = 0;
+    }
     while (sum < length) {
         const int32_t wanted = length - sum < piece ? length - sum : piece;
-        if (read_sector(track, c, h, r, n, buffer + sum, wanted) < wanted) {
+        const int32_t copied = read_sector(track, c, h, r, n, buffer + sum, wanted);
+        if (placed != nullptr) {
+            *placed = sum + copied;
+        }
+        if (copied < wanted) {
             return sum;
         }
         sum += wanted;

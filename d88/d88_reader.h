@@ -51,6 +51,23 @@ const char* sector_status_meaning(int32_t status);
 // The deleted-data byte of a sector written with the deleted-data mark.
 constexpr uint8_t kDeletedDataMark = 0x10;
 
+// Where a track of the selected disk stands, by its track table entry.
+enum class TrackPlace : uint8_t {
+    Absent,      // entry 0, or no disk selected, or an index outside the table
+    Present,     // 1 to the disk size: the track is read
+    Negative,    // below 0: taken as absent
+    PastDisk,    // above the disk size: taken as absent
+    BeyondReach, // the track begins past the reader's 32-bit positions: it cannot be read
+};
+
+// What follows the last indexed disk when the indexing stopped at one of its
+// limits, not at the end of the chain of disks.
+enum class IndexLimit : uint8_t {
+    None,      // the chain ends: fewer than a header's bytes are left, or a disk size leads back
+    DiskCount, // 64 disks are indexed, and a header's bytes follow the last one
+    Reach,     // the next disk begins past the reader's 32-bit positions
+};
+
 // What a scan of a track's records found.
 struct RecordScan {
     int32_t records = 0;         // records written, in stored order
@@ -64,6 +81,9 @@ public:
     static constexpr int32_t kDiskHeaderSize = 688;  // bytes of a disk header
     static constexpr int32_t kSectorHeaderSize = 16; // bytes of a sector header
     static constexpr int32_t kNameLength = 16;       // bytes of a disk's name field
+    // The largest position at which the container is read: positions are
+    // signed 32-bit values.
+    static constexpr int64_t kMaxPosition = 0x7FFFFFFF;
 
     D88Reader() = default;
     ~D88Reader();
@@ -71,8 +91,8 @@ public:
     D88Reader& operator=(const D88Reader&) = delete;
 
     // Opens the container at path and indexes its disks; a null path closes
-    // the container. False when the file cannot be opened or read, a folder
-    // for one (errno tells why).
+    // the container. False when the file cannot be opened, read or set to a
+    // position: a folder, a pipe or a terminal (errno tells why).
     bool open(const char* path);
 
     int32_t disk_count() const { return indexed_disks; }
@@ -102,9 +122,10 @@ public:
     // Reads consecutive sectors of size code n from (track, c, h, r) on, in
     // pieces of 128 << n bytes, stepping through the sector window, until
     // length bytes are read or a piece comes short. Returns the bytes of the
-    // whole pieces read.
+    // whole pieces read. placed, when given, receives every byte copied into
+    // buffer: the whole pieces and the bytes that a short piece's sector holds.
     int32_t read_sectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, uint8_t* buffer,
-                         int32_t length);
+                         int32_t length, int32_t* placed = nullptr);
 
     // The record that read_sector(track, c, h, r, n, ...) reads, parsed into
     // record. False, leaving record as it is, when that finds no sector.
@@ -130,6 +151,10 @@ public:
     // Length of the open container in bytes, -1 when it cannot be told. The
     // only fact here that asks the system.
     int64_t container_size();
+    // Why the indexing stopped short of the chain's end, if it did, and the
+    // position where the first disk it did not index begins (-1 with None).
+    IndexLimit index_limit() const { return limit; }
+    int64_t unindexed_offset() const { return limit == IndexLimit::None ? -1 : chain_end; }
     // Disk-size field of the selected disk, 0 with no disk selected.
     int32_t disk_size_field() const { return disk_size; }
     // Track table entry of the selected disk as stored (0: no track), 0 with
@@ -138,6 +163,8 @@ public:
     {
         return disk_base >= 0 && track >= 0 && track < kTrackCount ? track_table[track] : 0;
     }
+    // Where track of the selected disk stands.
+    TrackPlace track_place(int32_t track) const;
 
 private:
     static constexpr int32_t kWindowSize = 65536; // more than the data of any sector (65535)
@@ -184,6 +211,8 @@ private:
     int32_t window_length = 0;    // bytes held in window
     uint8_t window[kWindowSize];
     int32_t indexed_disks = 0;
+    IndexLimit limit = IndexLimit::None;
+    int64_t chain_end = 0; // where the disk after the last indexed one would begin
     int32_t first_sector = 1;
     int32_t last_sector = 16;
     int32_t disk_offsets[kMaxDisks] = {};

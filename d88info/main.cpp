@@ -14,6 +14,8 @@
 
 #include "d88_reader.h"
 #include "survey.h"
+#include "volume_run.h"
+#include "volume_text.h"
 
 namespace {
 
@@ -24,8 +26,8 @@ D88Reader reader;
 // The facts of one disk at a time: too large for the stack.
 DiskFacts Survey;
 
-// The run of loads that dirpull makes, disk after disk.
-VolumeSources Sources;
+// The run of the volume that dirpull makes, disk after disk.
+VolumeRun Run{reader};
 
 constexpr char kUsage[] = "Usage: d88info CONTAINER [-t] [-l] [-j]\n"
                           "       d88info --version\n"
@@ -63,7 +65,7 @@ constexpr char kTrackMarkLetters[kTrackMarkKinds + 1] = "MNSCE";
 // A record's header bytes that -t shows when nonzero, with their letters.
 constexpr char kRecordMarkLegend[] =
     "RECORD MARKS: D=density, X=deleted-data mark, S=status; each header byte in hex, when not 0";
-constexpr const char* kStateNames[kFileStateKinds] = {"ok", "flagged", "unread", "outside"};
+constexpr const char* kStateNames[kFileStateKinds] = {"ok", "flagged", "unread", "outside", "reserved"};
 constexpr const char* kDiskMarkNames[kDiskMarkKinds] = {
     "header_unreadable", "size_zero",      "size_negative",  "size_below_header",
     "size_past_end",     "entry_negative", "entry_past_disk"};
@@ -186,7 +188,7 @@ void print_disk_notes(const DiskFacts& disk, int64_t length)
     if (!disk.directory_complete()) {
         const TrackFacts& track = disk.tracks[kDirectoryTrack];
         std::printf("     ! no complete directory on track %d: %d of %d bytes read", kDirectoryTrack,
-                    disk.directory_bytes, kDirectoryBytes);
+                    disk.directory.bytes, kDirectoryBytes);
         if (track.state != EntryState::Present) {
             std::printf(", the track is absent");
         } else if (track.marks != 0) {
@@ -243,7 +245,7 @@ void print_track_lines(const DiskFacts& disk)
 
 // What a sector's header tells of trouble: the status by its usual meaning,
 // the deleted-data byte.
-void print_place_marks(const PlaceMarks& marks)
+void print_place_marks(const RecordMarks& marks)
 {
     const char* meaning = sector_status_meaning(marks.status);
     if (meaning != nullptr) {
@@ -267,22 +269,22 @@ void print_file_state(const DiskFacts& disk, const FileFacts& file)
     if (file.state == FileState::Outside) {
         std::printf(": the data lie outside the %d-byte image; dirpull skips it", kVolumeBytes);
     }
+    if (file.state == FileState::Reserved) {
+        std::printf(": the name %s names a folder; dirpull writes no file by it, with -f it writes %s$", file.name,
+                    file.name);
+    }
     const FileCoverage& coverage = file.coverage;
     if (coverage.unread_bytes > 0) {
-        std::printf(": %d of %d bytes not read from this disk (first: track %d sector %d); ",
-                    coverage.unread_bytes, file.entry.file_size, coverage.first_track, coverage.first_sector);
-        if (coverage.stands_in == VolumeSources::kZeros) {
-            std::printf("zeros stand there");
-        } else {
-            std::printf("the bytes of disk %d stand there", coverage.stands_in);
-        }
+        char text[kMessageBufferSize];
+        format_unread(text, sizeof text, coverage, file.entry.file_size);
+        std::printf("%s%s", file.state == FileState::Unread ? ": " : "; ", text);
     }
     if (file.flagged_sectors > 0) {
         std::printf("%s", file.state == FileState::Flagged ? ": " : "; flagged: ");
         const char* separator = "";
         for_each_place(entry_data_offset(file.entry), file.entry.file_size,
                        [&](int32_t t, int32_t r, int32_t) {
-                           const PlaceMarks& marks = disk.places[t][r - TrackLayout::kFirstSector];
+                           const RecordMarks& marks = disk.places[t][r - TrackLayout::kFirstSector];
                            if (marks.flagged()) {
                                std::printf("%strack %d sector %d ", separator, t, r);
                                print_place_marks(marks);
@@ -299,11 +301,9 @@ void print_file_state(const DiskFacts& disk, const FileFacts& file)
 void print_run_notes(const DiskFacts& disk, const RunFacts& run, int32_t disks)
 {
     if (disk.index == run.end_disk) {
-        std::printf(
-            "     ! dirpull ends its run here: directory incomplete (first sector not read whole: %d); "
-            "%d of %d %s not extracted\n",
-            first_unread_directory_sector(disk.directory_bytes), disks - disk.index, disks,
-            disks == 1 ? "disk" : "disks");
+        char text[kMessageBufferSize];
+        format_directory_stop(text, sizeof text, disk.directory, disk.index, disks);
+        std::printf("     ! dirpull ends its run here: %s\n", text);
     } else if (!run.reached(disk.index)) {
         std::printf("     ! not reached by dirpull, which ends its run at disk %d\n", run.end_disk);
     }
@@ -456,6 +456,41 @@ void print_json_tracks(const DiskFacts& disk)
     std::printf("%s]", any ? "\n      " : "");
 }
 
+// A source of a file's bytes: the number of a disk, or "zeros".
+void print_json_source(int32_t source)
+{
+    if (source == VolumeRun::kZeros) {
+        std::printf("\"zeros\"");
+    } else {
+        std::printf("%d", source);
+    }
+}
+
+// What stands in for a file's unread bytes: its one source, or a list of
+// every source with its bytes, the latest disk first and the zeros last.
+void print_json_sources(const FileCoverage& coverage)
+{
+    if (coverage.source_count == 1) {
+        print_json_source(coverage.only_source());
+        return;
+    }
+    std::putchar('[');
+    const char* separator = "";
+    const auto list = [&](int32_t k) {
+        if (coverage.source_bytes[k] > 0) {
+            std::printf("%s{\"source\": ", separator);
+            print_json_source(k - 1); // [0], the zeros, is kZeros
+            std::printf(", \"bytes\": %d}", coverage.source_bytes[k]);
+            separator = ", ";
+        }
+    };
+    for (int32_t k = FileCoverage::kSources - 1; k > 0; --k) {
+        list(k);
+    }
+    list(0);
+    std::putchar(']');
+}
+
 void print_json_file(const DiskFacts& disk, const FileFacts& file)
 {
     const DirEntry& entry = file.entry;
@@ -470,11 +505,7 @@ void print_json_file(const DiskFacts& disk, const FileFacts& file)
     if (coverage.unread_bytes > 0) {
         std::printf("{\"track\": %d, \"sector\": %d}, \"stands_in_for\": ", coverage.first_track,
                     coverage.first_sector);
-        if (coverage.stands_in == VolumeSources::kZeros) {
-            std::printf("\"zeros\"");
-        } else {
-            std::printf("%d", coverage.stands_in);
-        }
+        print_json_sources(coverage);
     } else {
         std::printf("null, \"stands_in_for\": null");
     }
@@ -482,7 +513,7 @@ void print_json_file(const DiskFacts& disk, const FileFacts& file)
     if (file.flagged_sectors > 0) {
         const char* separator = "";
         for_each_place(entry_data_offset(entry), entry.file_size, [&](int32_t t, int32_t r, int32_t) {
-            const PlaceMarks& marks = disk.places[t][r - TrackLayout::kFirstSector];
+            const RecordMarks& marks = disk.places[t][r - TrackLayout::kFirstSector];
             if (!marks.flagged()) {
                 return;
             }
@@ -545,7 +576,7 @@ void print_disk_json(const DiskFacts& disk, bool first, const Options& options, 
     print_json_number_or_null(disk.first_departing_track);
     std::printf(",\n      \"fixed_layout\": %s,\n      \"directory_bytes\": %d,\n"
                 "      \"directory_complete\": %s",
-                disk.fixed_layout() ? "true" : "false", disk.directory_bytes,
+                disk.fixed_layout() ? "true" : "false", disk.directory.bytes,
                 disk.directory_complete() ? "true" : "false");
     if (options.tracks) {
         print_json_tracks(disk);
@@ -627,9 +658,9 @@ int main(int argc, char** argv)
     }
     RunFacts run;
     for (int32_t d = 0; d < container.disks; ++d) {
-        survey_disk(reader, length, d, Survey);
+        survey_disk(reader, Run, length, d, Survey);
         if (options.files) {
-            survey_files(reader, Survey, Sources);
+            survey_files(Run, Survey);
             account(run, Survey);
         }
         if (options.json) {

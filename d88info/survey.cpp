@@ -73,11 +73,12 @@ void survey_track(D88Reader& reader, int32_t t, DiskFacts& disk)
 
 } // namespace
 
-void survey_disk(D88Reader& reader, int64_t length, int32_t index, DiskFacts& facts)
+void survey_disk(D88Reader& reader, VolumeRun& run, int64_t length, int32_t index, DiskFacts& facts)
 {
     facts.index = index;
     facts.offset = reader.disk_offset(index);
-    facts.readable = select_volume(reader, index);
+    facts.directory = run.begin_disk(index);
+    facts.readable = reader.media_type() >= 0; // the header was read
     facts.media = reader.media_type();
     facts.size = reader.disk_size_field();
     std::memcpy(facts.name, reader.disk_name(), sizeof facts.name);
@@ -85,7 +86,6 @@ void survey_disk(D88Reader& reader, int64_t length, int32_t index, DiskFacts& fa
     facts.tracks_present = 0;
     facts.departing_tracks = 0;
     facts.first_departing_track = -1;
-    facts.directory_bytes = 0;
     if (!facts.readable) {
         facts.marks |= kMarkUnreadable;
     } else if (facts.size == 0) {
@@ -101,29 +101,21 @@ void survey_disk(D88Reader& reader, int64_t length, int32_t index, DiskFacts& fa
     for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
         survey_track(reader, t, facts);
     }
-    facts.directory_bytes = read_directory(reader, VolumeDirectory);
 }
 
-void survey_files(D88Reader& reader, DiskFacts& facts, VolumeSources& sources)
+void survey_files(VolumeRun& run, DiskFacts& facts)
 {
     facts.file_count = 0;
     if (!facts.directory_complete()) {
         return;
     }
-    sources.note(facts.index, load_volume(reader, VolumeImage));
-    SectorRecord record;
+    run.load();
     for (int32_t t = TrackLayout::kFirstTrack; t <= TrackLayout::kLastTrack; ++t) {
         for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
-            PlaceMarks& marks = facts.places[t][r - TrackLayout::kFirstSector];
-            marks = PlaceMarks{};
-            if (reader.find_sector(t, TrackLayout::cylinder(t), TrackLayout::head(t), r,
-                                   TrackLayout::size_code(r), &record)) {
-                marks.status = record.status;
-                marks.deleted = record.deleted;
-            }
+            facts.places[t][r - TrackLayout::kFirstSector] = run.record_marks(t, r);
         }
     }
-    walk_directory(VolumeDirectory, [&](const DirEntry& entry, int32_t index) {
+    run.for_each_file([&](const DirEntry& entry, int32_t index) {
         FileFacts& file = facts.files[facts.file_count++];
         file = FileFacts{};
         file.entry_index = index;
@@ -133,20 +125,26 @@ void survey_files(D88Reader& reader, DiskFacts& facts, VolumeSources& sources)
             file.state = FileState::Outside;
             return;
         }
-        file.coverage = file_coverage(entry, facts.index, sources);
+        file.coverage = run.coverage(entry);
+        // A place's record marks count where this disk placed a byte of the
+        // file: those bytes are its record's.
         for_each_place(entry_data_offset(entry), entry.file_size, [&](int32_t t, int32_t r, int32_t) {
-            if (facts.places[t][r - TrackLayout::kFirstSector].flagged()) {
+            const int32_t start = t * TrackLayout::kTrackBytes + TrackLayout::sector_offset(r);
+            const int32_t first = start > entry_data_offset(entry) ? start : entry_data_offset(entry);
+            if (facts.places[t][r - TrackLayout::kFirstSector].flagged() && run.source(first) == facts.index) {
                 ++file.flagged_sectors;
             }
         });
-        file.state = file.coverage.unread_bytes > 0 ? FileState::Unread
-                     : file.flagged_sectors > 0     ? FileState::Flagged
-                                                    : FileState::Ok;
+        file.state = names_folder(file.name)             ? FileState::Reserved
+                     : file.coverage.unread_bytes > 0    ? FileState::Unread
+                     : file.flagged_sectors > 0          ? FileState::Flagged
+                                                         : FileState::Ok;
         // dirpull writes the entries in order, so the latest written entry of
         // the same name is the one this one overwrites.
         for (int32_t k = facts.file_count - 2; k >= 0; --k) {
             const FileFacts& earlier = facts.files[k];
-            if (earlier.state != FileState::Outside && std::strcmp(earlier.name, file.name) == 0) {
+            if (earlier.state != FileState::Outside && earlier.state != FileState::Reserved &&
+                std::strcmp(earlier.name, file.name) == 0) {
                 file.replaces = earlier.entry_index;
                 break;
             }

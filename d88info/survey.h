@@ -11,6 +11,7 @@
 #include "d88_reader.h"
 #include "track_layout.h"
 #include "volume.h"
+#include "volume_run.h"
 
 constexpr int32_t kMaxRecords = 256; // records listed per track at most
 
@@ -53,12 +54,13 @@ struct TrackFacts {
 
 // What dirpull would make of a file of the directory.
 enum class FileState : uint8_t {
-    Ok,      // every byte read whole from this disk, from sectors whose headers carry no error
-    Flagged, // every byte read from this disk, but a sector carries a status or deleted-data byte
-    Unread,  // some bytes lie in places this disk's load did not read whole
-    Outside, // the data lie outside the volume image: dirpull skips the entry
+    Ok,       // every byte from this disk, from records whose headers carry no error
+    Flagged,  // every byte from this disk, but a record carries a status or deleted-data byte
+    Unread,   // some bytes are not from this disk
+    Outside,  // the data lie outside the volume image: dirpull skips the entry
+    Reserved, // the name is "." or "..": dirpull writes no file by it (with -f it adds '$')
 };
-constexpr int32_t kFileStateKinds = 4;
+constexpr int32_t kFileStateKinds = 5;
 
 struct FileFacts {
     int32_t entry_index = 0; // place in the directory, from 0
@@ -66,16 +68,8 @@ struct FileFacts {
     char name[kNameBufferSize] = {}; // as dirpull builds it, before any -f renaming
     FileState state = FileState::Ok;
     FileCoverage coverage;       // of the data; nothing unread for an entry outside
-    int32_t flagged_sectors = 0; // covered sectors whose header carries a status or deleted-data byte
+    int32_t flagged_sectors = 0; // covered sectors, of this disk's bytes, whose record is flagged
     int32_t replaces = -1;       // the earlier entry of the same name it overwrites without -f, or -1
-};
-
-// The header bytes that tell of trouble, of the record that dirpull reads for
-// a sector's place; zero when the sector is not found.
-struct PlaceMarks {
-    uint8_t status = 0;
-    uint8_t deleted = 0;
-    bool flagged() const { return status != 0 || deleted != 0; }
 };
 
 // Every field is zero until survey_disk fills it in, so that the program's one
@@ -91,15 +85,17 @@ struct DiskFacts {
     int32_t tracks_present = 0;
     int32_t departing_tracks = 0;      // present tracks with a mark
     int32_t first_departing_track = 0; // -1 when no track departs
-    int32_t directory_bytes = 0;       // what dirpull reads of the directory
+    DirectoryRead directory;           // what dirpull reads of the directory
     TrackFacts tracks[D88Reader::kTrackCount];
     // Filled in by survey_files.
     int32_t file_count = 0;
     FileFacts files[kDirectoryEntries];
-    PlaceMarks places[TrackLayout::kTracks][TrackLayout::kSectors];
+    // The marks of the record that the load read for each sector's place,
+    // where this disk placed bytes.
+    RecordMarks places[TrackLayout::kTracks][TrackLayout::kSectors];
 
     bool fixed_layout() const { return tracks_present > 0 && departing_tracks == 0; }
-    bool directory_complete() const { return directory_bytes == kDirectoryBytes; }
+    bool directory_complete() const { return directory.complete(); }
 };
 
 struct ContainerFacts {
@@ -110,14 +106,13 @@ struct ContainerFacts {
 };
 
 // Facts of disk index of the container that reader has open, length bytes
-// long.
-void survey_disk(D88Reader& reader, int64_t length, int32_t index, DiskFacts& facts);
+// long; run begins the disk and reads its directory.
+void survey_disk(D88Reader& reader, VolumeRun& run, int64_t length, int32_t index, DiskFacts& facts);
 
 // The files of the surveyed disk's directory, after survey_disk, as dirpull
-// would extract them: the disk's load is noted in sources, the run of loads
-// that dirpull makes disk after disk. Nothing when the directory is
-// incomplete.
-void survey_files(D88Reader& reader, DiskFacts& facts, VolumeSources& sources);
+// would extract them: run loads the disk over what the disks before it left.
+// Nothing when the directory is incomplete.
+void survey_files(VolumeRun& run, DiskFacts& facts);
 
 // Facts of the whole container of length bytes, after the reader indexed it;
 // selects the last disk.

@@ -11,6 +11,8 @@
 #include "d88_reader.h"
 #include "platform.h"
 #include "volume.h"
+#include "volume_run.h"
+#include "volume_text.h"
 
 namespace {
 
@@ -18,8 +20,8 @@ namespace {
 // container.
 D88Reader reader;
 
-// Which disk of the run gave each place of the VolumeImage.
-VolumeSources Sources;
+// The run of the volume over the disks, and its image.
+VolumeRun Run{reader};
 
 // Name of the current disk's folder: the disk index in three digits.
 char subdirectory[16];
@@ -54,12 +56,18 @@ struct Options {
     std::exit(exit_code);
 }
 
+// A name as our own messages show it, on one line.
+struct ShownName {
+    char text[kNameBufferSize * 4];
+    explicit ShownName(const char* name) { format_name(text, sizeof text, name); }
+};
+
 // Complaints follow the listing line they belong to, also when both streams
 // go to one file.
 void complain_errno(const char* name, int error)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "dirpull: %s: %s\n", name, std::strerror(error));
+    std::fprintf(stderr, "dirpull: %s: %s\n", ShownName(name).text, std::strerror(error));
 }
 
 bool file_exists(const char* name)
@@ -99,43 +107,56 @@ void print_listing_line(const char* name, const DirEntry& entry)
     std::printf(" size=%04X\n", entry.file_size);
 }
 
-// Names a written file whose data this disk's load did not give whole, and
-// what stands in their place instead.
-void report_unread(const char* name, const DirEntry& entry, int32_t disk)
+// Names a written file whose bytes this disk's load did not all place, and
+// what stands in for them.
+void report_unread(const char* name, const DirEntry& entry)
 {
-    const FileCoverage coverage = file_coverage(entry, disk, Sources);
+    const FileCoverage coverage = Run.coverage(entry);
     if (coverage.unread_bytes == 0) {
         return;
     }
+    char text[kMessageBufferSize];
+    format_unread(text, sizeof text, coverage, entry.file_size);
     std::fflush(stdout);
-    std::fprintf(stderr, "dirpull: %s: %d of %d bytes not read from this disk (first: track %d sector %d); ",
-                 name, coverage.unread_bytes, entry.file_size, coverage.first_track, coverage.first_sector);
-    if (coverage.stands_in == VolumeSources::kZeros) {
-        std::fputs("zeros stand there\n", stderr);
-    } else {
-        std::fprintf(stderr, "the bytes of disk %d stand there\n", coverage.stands_in);
-    }
+    std::fprintf(stderr, "dirpull: %s: %s\n", ShownName(name).text, text);
 }
 
 // Names the disk whose incomplete directory ends the run, and what the run
 // leaves.
-void report_directory_stop(const char* path, int32_t disk, int32_t bytes_read)
+void report_directory_stop(const char* path, int32_t disk, const DirectoryRead& directory)
 {
-    const int32_t left = reader.disk_count() - disk;
+    char text[kMessageBufferSize];
+    format_directory_stop(text, sizeof text, directory, disk, reader.disk_count());
     std::fflush(stdout);
-    std::fprintf(
-        stderr,
-        "dirpull: %s: disk %d [%s]: directory incomplete, %d of %d bytes read (first sector not read whole: "
-        "track %d sector %d); the run ends, %d of %d %s not extracted\n",
-        path, disk, reader.disk_name(), bytes_read, kDirectoryBytes, kDirectoryTrack,
-        first_unread_directory_sector(bytes_read), left, reader.disk_count(),
-        reader.disk_count() == 1 ? "disk" : "disks");
+    std::fprintf(stderr, "dirpull: %s: disk %d [%s]: %s\n", path, disk, ShownName(reader.disk_name()).text, text);
+}
+
+// Names what the container holds after the disks that the reader indexes.
+void report_unindexed(const char* path)
+{
+    const int64_t offset = reader.unindexed_offset();
+    if (offset < 0) {
+        return;
+    }
+    const long long left = static_cast<long long>(reader.container_size() - offset);
+    std::fflush(stdout);
+    if (reader.index_limit() == IndexLimit::DiskCount) {
+        std::fprintf(stderr,
+                     "dirpull: %s: the disks after the %dth are not read: the next begins at offset %lld, "
+                     "%lld bytes from the end; they are not extracted\n",
+                     path, D88Reader::kMaxDisks, static_cast<long long>(offset), left);
+    } else {
+        std::fprintf(stderr,
+                     "dirpull: %s: the disk at offset %lld lies past byte %lld, beyond the reader's reach, "
+                     "%lld bytes from the end; it and any after it are not extracted\n",
+                     path, static_cast<long long>(offset), static_cast<long long>(D88Reader::kMaxPosition),
+                     left);
+    }
 }
 
 // Writes one file of the directory into the current folder. False when the
 // file was not written whole.
-bool extract_entry(const DirEntry& entry, int32_t disk, const Options& options,
-                   const platform::FileIdentity* container)
+bool extract_entry(const DirEntry& entry, const Options& options, const platform::FileIdentity* container)
 {
     char name[kNameBufferSize];
     build_file_name(entry, name);
@@ -143,7 +164,7 @@ bool extract_entry(const DirEntry& entry, int32_t disk, const Options& options,
         std::fflush(stdout);
         std::fprintf(stderr,
                      "dirpull: %s: data lies outside the disk (track %d, unit %d, %d bytes); not written\n",
-                     name, entry.start_track, entry.start_unit, entry.file_size);
+                     ShownName(name).text, entry.start_track, entry.start_unit, entry.file_size);
         return false;
     }
     if (options.rename_duplicates) {
@@ -151,8 +172,8 @@ bool extract_entry(const DirEntry& entry, int32_t disk, const Options& options,
         while (file_exists(name)) {
             if (length == kLongestName) {
                 std::fflush(stdout);
-                std::fprintf(stderr, "dirpull: %s: no free name of up to %zu bytes; not written\n", name,
-                             kLongestName);
+                std::fprintf(stderr, "dirpull: %s: no free name of up to %zu bytes; not written\n",
+                             ShownName(name).text, kLongestName);
                 return false;
             }
             name[length++] = '$';
@@ -161,7 +182,7 @@ bool extract_entry(const DirEntry& entry, int32_t disk, const Options& options,
     }
     if (platform::names_file(name, container)) {
         std::fflush(stdout);
-        std::fprintf(stderr, "dirpull: %s: is the container being read; not overwritten\n", name);
+        std::fprintf(stderr, "dirpull: %s: is the container being read; not overwritten\n", ShownName(name).text);
         return false;
     }
     // The probe: creating the file (or cutting it to zero length) must succeed
@@ -172,10 +193,10 @@ bool extract_entry(const DirEntry& entry, int32_t disk, const Options& options,
         return false;
     }
     print_listing_line(name, entry);
-    if (!write_output(out, name, VolumeImage + entry_data_offset(entry), entry.file_size)) {
+    if (!write_output(out, name, Run.data(entry), entry.file_size)) {
         return false;
     }
-    report_unread(name, entry, disk);
+    report_unread(name, entry);
     return true;
 }
 
@@ -211,10 +232,9 @@ int main(int argc, char** argv)
 
     bool failed = false;
     for (int32_t d = 0; d < reader.disk_count(); ++d) {
-        select_volume(reader, d);
-        const int32_t directory_bytes = read_directory(reader, VolumeDirectory);
-        if (directory_bytes != kDirectoryBytes) {
-            report_directory_stop(argv[1], d, directory_bytes);
+        const DirectoryRead directory = Run.begin_disk(d);
+        if (!directory.complete()) {
+            report_directory_stop(argv[1], d, directory);
             break; // a disk without a complete directory ends the run
         }
         if (options.use_subdirectories) {
@@ -230,9 +250,9 @@ int main(int argc, char** argv)
         } else {
             std::printf("\n[%s]\n", reader.disk_name());
         }
-        Sources.note(d, load_volume(reader, VolumeImage));
-        walk_directory(VolumeDirectory, [&](const DirEntry& entry, int32_t) {
-            failed = !extract_entry(entry, d, options, container) || failed;
+        Run.load();
+        Run.for_each_file([&](const DirEntry& entry, int32_t) {
+            failed = !extract_entry(entry, options, container) || failed;
         });
         if (options.use_subdirectories) {
             const int error = platform::return_to_start();
@@ -242,5 +262,6 @@ int main(int argc, char** argv)
             }
         }
     }
+    report_unindexed(argv[1]);
     return failed ? 1 : 0;
 }

@@ -1,9 +1,9 @@
-// Fuzz target for the extractor's volume path, run as dirpull runs it on each
-// disk: the directory read with the sector window 1 to 6, the volume loaded,
-// the directory walked, each file's name built and its data located; the data
-// of each file whose bytes lie inside the volume goes to a checksum instead
-// of a file. What the run of loads left unread in each file is held against
-// the sector places it covers.
+// Fuzz target for the extractor's volume path, the run of the volume as
+// dirpull drives it: each disk's directory read, the volume loaded, the
+// directory walked, each file's name built and its data located; the data of
+// each file whose bytes lie inside the volume goes to a checksum instead of a
+// file. What the run says of each file's bytes is held against the source of
+// every byte, and the shared wordings are formatted for every file and stop.
 //
 // Input: the container.
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include "d88_reader.h"
 #include "fuzz_support.h"
 #include "volume.h"
+#include "volume_run.h"
+#include "volume_text.h"
 
 namespace {
 
@@ -22,9 +24,7 @@ bool host_safe(char c)
     return std::strchr("?*/\\:<>|", c) == nullptr && c != '\0';
 }
 
-VolumeSources sources;
-
-void check_entry(const DirEntry& entry, int32_t disk, uint32_t* sink)
+void check_entry(const VolumeRun& run, const DirEntry& entry, uint32_t* sink)
 {
     // The name: 1 to 10 bytes that the host can take, in a buffer whose
     // remaining bytes stay as they were.
@@ -55,27 +55,46 @@ void check_entry(const DirEntry& entry, int32_t disk, uint32_t* sink)
     if (!inside) {
         return; // dirpull writes nothing for it
     }
-    // The places cover the data exactly once; the unread bytes lie in places
-    // another disk or none gave.
+    // The places cover the data exactly once.
     int32_t covered = 0;
-    int32_t unread = 0;
     for_each_place(offset, entry.file_size, [&](int32_t t, int32_t r, int32_t bytes) {
         FUZZ_CHECK(t >= 0 && t < TrackLayout::kTracks && r >= 1 && r <= TrackLayout::kLastSector);
         FUZZ_CHECK(bytes > 0 && bytes <= TrackLayout::sector_bytes(r));
         covered += bytes;
-        if (sources.source(t, r) != disk) {
-            FUZZ_CHECK(sources.source(t, r) < disk);
-            unread += bytes;
-        }
     });
     FUZZ_CHECK(covered == entry.file_size);
-    const FileCoverage coverage = file_coverage(entry, disk, sources);
+    // The unread bytes are the bytes that an earlier disk or none placed.
+    const int32_t disk = run.current_disk();
+    int32_t unread = 0;
+    int32_t first = -1;
+    int32_t by_source[FileCoverage::kSources] = {};
+    for (int32_t at = offset; at < offset + entry.file_size; ++at) {
+        const int32_t source = run.source(at);
+        FUZZ_CHECK(source >= VolumeRun::kZeros && source <= disk);
+        if (source != disk) {
+            first = first < 0 ? at : first;
+            ++unread;
+            ++by_source[source + 1];
+        }
+    }
+    const FileCoverage coverage = run.coverage(entry);
     FUZZ_CHECK(coverage.unread_bytes == unread);
     FUZZ_CHECK((unread == 0) == (coverage.first_track < 0));
-    if (unread > 0) {
-        FUZZ_CHECK(coverage.stands_in == sources.source(coverage.first_track, coverage.first_sector));
+    int32_t sources = 0;
+    for (int32_t k = 0; k < FileCoverage::kSources; ++k) {
+        FUZZ_CHECK(coverage.source_bytes[k] == by_source[k]);
+        sources += by_source[k] > 0 ? 1 : 0;
     }
-    const uint8_t* data = VolumeImage + offset;
+    FUZZ_CHECK(coverage.source_count == sources);
+    if (unread > 0) {
+        FUZZ_CHECK(coverage.first_track == first / TrackLayout::kTrackBytes);
+        FUZZ_CHECK(coverage.first_sector ==
+                   first % TrackLayout::kTrackBytes / TrackLayout::kLongSectorBytes + TrackLayout::kFirstSector);
+        char text[kMessageBufferSize];
+        format_unread(text, sizeof text, coverage, entry.file_size);
+        FUZZ_CHECK(std::strlen(text) < sizeof text - 1);
+    }
+    const uint8_t* data = run.data(entry);
     uint32_t sum = *sink;
     for (uint32_t i = 0; i < entry.file_size; ++i) {
         sum = sum * 31 + data[i];
@@ -87,29 +106,27 @@ void check_entry(const DirEntry& entry, int32_t disk, uint32_t* sink)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // A run starts with zeroed buffers; clearing them keeps each input's
-    // result its own.
-    std::memset(VolumeDirectory, 0, sizeof VolumeDirectory);
-    std::memset(VolumeImage, 0, sizeof VolumeImage);
-    sources = VolumeSources();
-
     D88Reader reader;
     FUZZ_CHECK(reader.open(scratch.write(data, size)));
+    // A run starts with zeroed buffers, so each input's result is its own.
+    VolumeRun run(reader);
     uint32_t sink = 0;
     int32_t files = 0;
     for (int32_t d = 0; d < reader.disk_count(); ++d) {
-        FUZZ_CHECK(select_volume(reader, d));
-        const int32_t got = read_directory(reader, VolumeDirectory);
-        FUZZ_CHECK(got >= 0 && got <= kDirectoryBytes);
-        if (got != kDirectoryBytes) {
-            FUZZ_CHECK(first_unread_directory_sector(got) >= kDirectoryFirstSector &&
-                       first_unread_directory_sector(got) <= TrackLayout::kLastSector);
+        const DirectoryRead directory = run.begin_disk(d);
+        FUZZ_CHECK(directory.bytes >= 0 && directory.bytes <= kDirectoryBytes);
+        if (!directory.complete()) {
+            const SectorTrouble& trouble = directory.trouble;
+            FUZZ_CHECK(trouble.track == kDirectoryTrack && trouble.sector >= kDirectoryFirstSector &&
+                       trouble.sector <= TrackLayout::kLastSector && trouble.lack != SectorLack::None);
+            char text[kMessageBufferSize];
+            format_directory_stop(text, sizeof text, directory, d, reader.disk_count());
             break; // as in dirpull: a disk without a complete directory ends the run
         }
-        sources.note(d, load_volume(reader, VolumeImage));
-        walk_directory(VolumeDirectory, [&](const DirEntry& entry, int32_t) {
+        run.load();
+        run.for_each_file([&](const DirEntry& entry, int32_t) {
             FUZZ_CHECK(entry_kind(entry) == EntryKind::File);
-            check_entry(entry, d, &sink);
+            check_entry(run, entry, &sink);
             ++files;
         });
         FUZZ_CHECK(files <= (d + 1) * kDirectoryEntries);

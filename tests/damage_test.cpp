@@ -169,7 +169,7 @@ Damage negative_disk_size()
             },
             {cut({"62", "0", "1", "2048"}, volume_bytes(0, 0, 2048)),
              cut({"63", "0", "1", "2048"}, {}, cut_not_found("out.bin", 0, 2048, 63, 0, 1))},
-            base_pulled(kGame, directory_stop("c.d88", 1, "SECOND", 0, 64))};
+            base_pulled(kGame, directory_stop("c.d88", 1, "SECOND", 0, 64, "its track is absent"))};
 }
 
 Damage track_entry_equal_to_disk_size()
@@ -193,7 +193,9 @@ Damage track_entry_equal_to_disk_size()
         {cut({"0", "0", "1", "2048"}, join(sector, zeros(1008)),
              cut_short_sector("out.bin", 0, 1, 16, 1024, 1008) +
                  cut_not_found("out.bin", 1024, 2048, 0, 0, 2))},
-        base_pulled(join(sector, zeros(1484)), game_unread(1500, 1) + directory_stop("c.d88", 1, "", 0, 2))};
+        // The 16 bytes that sector 1's record holds are this disk's own.
+        base_pulled(join(sector, zeros(1484)),
+                    game_unread(1484, 1) + directory_stop("c.d88", 1, "", 0, 2, "its track is absent"))};
 }
 
 Damage sector_count(const std::string& name, uint16_t count, bool all_headers, bool drop_sector_two)
@@ -245,10 +247,12 @@ Damage sixty_five_disks()
         }
         return build(disks);
     };
+    // The disks are alike: the 65th begins after 64 of them and fills the rest.
+    const size_t disk_bytes = container().size() / 65;
     return {"65 disks",
             container,
             {cut({"63", "37", "1", "16"}, pattern_bytes(16, 63)), no_such_disk({"64", "37", "1", "16"})},
-            Pull{0, listing, files}};
+            Pull{0, listing, files, disks_not_read("c.d88", 64 * disk_bytes, disk_bytes)}};
 }
 
 std::vector<Damage> damages()
@@ -278,7 +282,7 @@ std::vector<Damage> damages()
          },
          {cut({"63", "0", "1", "2048"}, {}, cut_not_found("out.bin", 0, 2048, 63, 0, 1)),
           no_such_disk({"64", "0", "1", "2048"})},
-         nothing_pulled(directory_stop("c.d88", 0, "BASE", 0, 64))},
+         nothing_pulled(directory_stop("c.d88", 0, "BASE", 0, 64, "its track is absent"))},
         negative_disk_size(),
         {"disk size past the end",
          [] {
@@ -319,18 +323,18 @@ std::vector<Damage> damages()
          },
          {cut({"0", "37", "1", "6144"}, volume_bytes(37, 0, 5120),
               cut_not_found("out.bin", 5120, 6144, 0, 37, 6))},
-         nothing_pulled(directory_stop("c.d88", 0, "BASE", 3072, 1))},
+         nothing_pulled(directory_stop("c.d88", 0, "BASE", 3072, 1, "missing"))},
         {"the file ending inside a sector header",
          [=] { return first(base_container(), sixth_header + 8); },
          {cut({"0", "37", "1", "6144"}, volume_bytes(37, 0, 5120),
               cut_not_found("out.bin", 5120, 6144, 0, 37, 6))},
-         nothing_pulled(directory_stop("c.d88", 0, "BASE", 3072, 1))},
+         nothing_pulled(directory_stop("c.d88", 0, "BASE", 3072, 1, "missing"))},
         // What is there of sector 2 is read; the rest of its slot stays zero.
         {"the file ending inside a sector's data",
          [=] { return first(base_container(), second_data + 100); },
          {cut({"0", "0", "1", "2048"}, join(volume_bytes(0, 0, 1124), zeros(924)),
               cut_short_sector("out.bin", 0, 2, 100, 1024, 924))},
-         nothing_pulled(directory_stop("c.d88", 0, "BASE", 0, 1))},
+         nothing_pulled(directory_stop("c.d88", 0, "BASE", 0, 1, "missing"))},
         sixty_five_disks(),
         {"100 bytes of junk after the last disk",
          [] {

@@ -419,7 +419,7 @@ TEST(D88info, ListsFilesOutsideTheImageAsSkipped)
                              "outside the 473088-byte image; "
                              "dirpull skips it",
                              "         3 A#B        [BAS]     1    2    -     5 ok",
-                             "4 files dirpull extracts: 2 ok, 0 flagged, 0 unread, 2 outside"}) {
+                             "4 files dirpull extracts: 2 ok, 0 flagged, 0 unread, 2 outside, 0 reserved"}) {
         EXPECT_TRUE(has_line(text.out, line)) << "no line\n" << line << "\nin\n" << text.out;
     }
 }

@@ -228,9 +228,9 @@ TEST(Dirpull, StopsAtTheFirstDiskWithoutAWholeDirectory)
          {one_file_disk("OK", "F", "BAS", first), broken, one_file_disk("LATER", "H", "BAS", first)},
          "\n[OK] -> 000\nF.BAS      : [BAS] trk=01 sec=01 trkofs=0000          size=0064\n",
          {"000/", "000/F.BAS", "c.d88"},
-         directory_stop("c.d88", 1, "BROKEN", 3072, 3)},
+         directory_stop("c.d88", 1, "BROKEN", 3072, 3, "missing")},
         {"no disk at all", {}, "", {"c.d88"}, ""},
-        {"first disk", {broken}, "", {"c.d88"}, directory_stop("c.d88", 0, "BROKEN", 3072, 1)},
+        {"first disk", {broken}, "", {"c.d88"}, directory_stop("c.d88", 0, "BROKEN", 3072, 1, "missing")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -321,7 +321,7 @@ TEST(BothPrograms, EndCleanlyOnContainersFromOtherTools)
         EXPECT_EQ(pulled.exit_code, 0);
         EXPECT_EQ(pulled.out, "");
         const std::string disk_name = std::string(name) == "cpm-2d.d88" ? "" : "by_github_ORYZAP";
-        EXPECT_EQ(pulled.err, directory_stop(path, 0, disk_name, 0, 1));
+        EXPECT_EQ(pulled.err, directory_stop(path, 0, disk_name, 0, 1, "stored with size code 1, not 3"));
         const RunResult cut = run_program({kSectorcut, path, "o.bin", "0", "0", "1"}, dir.path());
         EXPECT_EQ(cut.exit_code, 0);
         EXPECT_EQ(cut.out, "cutting ... o.bin\n");

@@ -115,8 +115,8 @@ TEST(FileStates, DirpullNamesEveryPatchedFileAndTheStop)
     listing += "B.BAS      : [BAS] trk=09 sec=02 trkofs=0400          size=0032\n";
     EXPECT_EQ(r.out, listing);
     EXPECT_EQ(r.err, file_unread("C.BIN", 100, 100, 9, 1, -1) + file_unread("A.BIN", 1976, 3000, 1, 2, 0) +
-                         file_unread("A.BIN", 3000, 3000, 1, 1, 1) +
-                         directory_stop("c.d88", 3, "BROKEN", 3072, 5));
+                         file_unread("A.BIN", 3000, 3000, 1, 1, {{1, 1024}, {0, 1976}}) +
+                         directory_stop("c.d88", 3, "BROKEN", 3072, 5, "missing"));
     // The bytes are what the run of loads left: nothing of the mends changes them.
     expect_file(dir / "000/C.BIN", Bytes(100, 0));
     expect_file(dir / "001/A.BIN", cat({slice(f.a[1], 0, 1024), slice(f.a[0], 1024, 1976)}));
@@ -152,18 +152,27 @@ TEST(FileStates, D88infoAgreesWithDirpull)
             EXPECT_EQ(file["state"].text, states[d][k]) << file["name"].text;
             if (file["state"].text == "unread" && d <= 3) {
                 const JsonValue& stands = file["stands_in_for"];
-                said += file_unread(
-                    file["name"].text, static_cast<int>(file["unread_bytes"].integer()),
-                    static_cast<int>(file["size"].integer()),
-                    static_cast<int>(file["first_unread"]["track"].integer()),
-                    static_cast<int>(file["first_unread"]["sector"].integer()),
-                    stands.kind == JsonValue::Kind::String ? -1 : static_cast<int>(stands.integer()));
+                const int unread = static_cast<int>(file["unread_bytes"].integer());
+                const auto source = [](const JsonValue& v) {
+                    return v.kind == JsonValue::Kind::String ? -1 : static_cast<int>(v.integer());
+                };
+                std::vector<StandIn> sources;
+                if (stands.kind == JsonValue::Kind::Array) {
+                    for (size_t i = 0; i < stands.size(); ++i) {
+                        sources.push_back({source(stands[i]["source"]), static_cast<int>(stands[i]["bytes"].integer())});
+                    }
+                } else {
+                    sources.push_back({source(stands), unread});
+                }
+                said += file_unread(file["name"].text, unread, static_cast<int>(file["size"].integer()),
+                                    static_cast<int>(file["first_unread"]["track"].integer()),
+                                    static_cast<int>(file["first_unread"]["sector"].integer()), sources);
             }
         }
     }
     said +=
         directory_stop("c.d88", 3, "BROKEN", static_cast<int>(doc["disks"][3]["directory_bytes"].integer()),
-                       static_cast<int>(doc["disk_count"].integer()));
+                       static_cast<int>(doc["disk_count"].integer()), "missing");
     EXPECT_EQ(pulled.err, said);
 
     const JsonValue& flags = doc["disks"][1]["files"][1]["flags"];

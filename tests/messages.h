@@ -5,6 +5,7 @@
 #define TESTS_MESSAGES_H
 
 #include <string>
+#include <vector>
 
 namespace d88test {
 
@@ -37,26 +38,65 @@ inline std::string cut_short_sector(const std::string& out, int t, int r, int ga
            " zero bytes stand in the output\n";
 }
 
+// Where a file's unread bytes come from: a disk, or -1 for the image's
+// zeros, and how many bytes of that source stand in the file.
+struct StandIn {
+    int source;
+    int bytes;
+};
+
+// What stands in a file's unread bytes, as the programs word it: one source
+// alone, or each with its bytes in the order given.
+inline std::string stand_there(const std::vector<StandIn>& sources)
+{
+    if (sources.size() == 1) {
+        return (sources[0].source < 0 ? std::string("zeros")
+                                      : "the bytes of disk " + std::to_string(sources[0].source)) +
+               " stand there";
+    }
+    std::string text;
+    for (size_t k = 0; k < sources.size(); ++k) {
+        text += k == 0 ? "" : k + 1 == sources.size() ? " and " : ", ";
+        text += std::to_string(sources[k].bytes) +
+                (sources[k].source < 0 ? " zero bytes" : " bytes of disk " + std::to_string(sources[k].source));
+    }
+    return text + " stand there";
+}
+
 // dirpull wrote a file with bytes this disk did not give, from sector r of
-// track t on; stands_in is the disk whose bytes stand there, -1 for zeros.
-inline std::string file_unread(const std::string& name, int bytes, int size, int t, int r, int stands_in)
+// track t on; the sources stand in for them.
+inline std::string file_unread(const std::string& name, int bytes, int size, int t, int r,
+                               const std::vector<StandIn>& sources)
 {
     return "dirpull: " + name + ": " + std::to_string(bytes) + " of " + std::to_string(size) +
            " bytes not read from this disk (first: track " + std::to_string(t) + " sector " +
-           std::to_string(r) + "); " +
-           (stands_in < 0 ? std::string("zeros") : "the bytes of disk " + std::to_string(stands_in)) +
-           " stand there\n";
+           std::to_string(r) + "); " + stand_there(sources) + "\n";
 }
 
-// dirpull ends its run at a disk whose directory it read bytes of.
+// The same with one source alone: a disk, or -1 for zeros.
+inline std::string file_unread(const std::string& name, int bytes, int size, int t, int r, int stands_in)
+{
+    return file_unread(name, bytes, size, t, r, {{stands_in, bytes}});
+}
+
+// dirpull ends its run at a disk whose directory it read bytes of; reason
+// tells why the first directory sector not read whole was not.
 inline std::string directory_stop(const std::string& container, int disk, const std::string& name, int bytes,
-                                  int disks)
+                                  int disks, const std::string& reason)
 {
     return "dirpull: " + container + ": disk " + std::to_string(disk) + " [" + name +
            "]: directory incomplete, " + std::to_string(bytes) +
            " of 3584 bytes read (first sector not read whole: track 37 sector " +
-           std::to_string(3 + bytes / 1024) + "); the run ends, " + std::to_string(disks - disk) + " of " +
+           std::to_string(3 + bytes / 1024) + ", " + reason + "); the run ends, " + std::to_string(disks - disk) + " of " +
            std::to_string(disks) + (disks == 1 ? " disk" : " disks") + " not extracted\n";
+}
+
+// dirpull read 64 disks, and the container goes on with another at offset,
+// left bytes before its end.
+inline std::string disks_not_read(const std::string& container, size_t offset, size_t left)
+{
+    return "dirpull: " + container + ": the disks after the 64th are not read: the next begins at offset " +
+           std::to_string(offset) + ", " + std::to_string(left) + " bytes from the end; they are not extracted\n";
 }
 
 } // namespace d88test

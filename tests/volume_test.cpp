@@ -9,6 +9,7 @@
 #include "d88_builder.h"
 #include "run_program.h"
 #include "volume.h"
+#include "volume_run.h"
 
 using namespace d88test;
 
@@ -144,71 +145,97 @@ void drop_sector(Disk& d, int t, int r)
 
 } // namespace
 
-TEST(Volume, DirectoryIsCompleteOnlyWithSectorsThreeToSix)
+// The directory is sectors 3 to 6 of track 37, read whole; the first sector
+// not read whole is named with its reason.
+TEST(VolumeRun, DirectoryIsCompleteOnlyWithSectorsThreeToSix)
 {
     struct Case {
         const char* what;
-        int missing;
-        int32_t expected;
+        void (*damage)(Disk&);
+        int32_t bytes;
+        int32_t sector;
+        SectorLack lack;
+        int32_t detail; // the size code or the bytes got
     };
     const Case cases[] = {
-        {"complete", 0, 3584}, {"sector 4 missing", 4, 1536}, {"sector 6 missing", 6, 3072}};
+        {"complete", [](Disk&) {}, 3584, -1, SectorLack::None, 0},
+        {"sector 4 missing", [](Disk& d) { drop_sector(d, 37, 4); }, 1536, 4, SectorLack::Missing, 0},
+        {"sector 6 missing", [](Disk& d) { drop_sector(d, 37, 6); }, 3072, 6, SectorLack::Missing, 0},
+        {"track absent", [](Disk& d) { d.tracks.erase(37); }, 0, 3, SectorLack::TrackAbsent, 0},
+        {"sector 6 with size code 3", [](Disk& d) { d.tracks[37].sectors[5].n = 3; }, 3072, 6,
+         SectorLack::SizeCode, 3},
+        {"sector 5 recorded short", [](Disk& d) { d.tracks[37].sectors[4].data.resize(100); }, 2048 + 512, 5,
+         SectorLack::Short, 100},
+        {"sector 3 after a count of 0",
+         [](Disk& d) {
+             auto& sectors = d.tracks[37].sectors;
+             for (Sector& k : sectors) {
+                 k.count = 7;
+             }
+             sectors.insert(sectors.begin(), sector(0, 0, 9, 3, 0, 16, 0)); // counts 0
+         },
+         0, 3, SectorLack::AfterZeroCount, 0}, // lookups of sector 6 stop there too
+    };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Disk d;
         d.tracks[37] = layout_track(37);
-        if (k.missing != 0) {
-            drop_sector(d, 37, k.missing);
-        }
+        k.damage(d);
         ScratchDir dir;
         write_file(dir / "c.d88", build({d}));
         D88Reader reader;
         ASSERT_TRUE(reader.open((dir / "c.d88").c_str()));
-        reader.select_disk(0);
-        reader.set_sector_range(1, 6);
-        uint8_t directory[kDirectoryBytes];
-        EXPECT_EQ(read_directory(reader, directory), k.expected);
-        EXPECT_EQ(directory[0], default_pattern(37, 3, 0));
+        VolumeRun run(reader);
+        const DirectoryRead read = run.begin_disk(0);
+        EXPECT_EQ(read.bytes, k.bytes);
+        if (k.lack != SectorLack::None) {
+            EXPECT_EQ(read.trouble.track, 37);
+            EXPECT_EQ(read.trouble.sector, k.sector);
+            EXPECT_EQ(read.trouble.lack, k.lack);
+            EXPECT_EQ(k.lack == SectorLack::SizeCode ? read.trouble.size_code : read.trouble.got, k.detail);
+        }
     }
 }
 
-TEST(Volume, LoadKeepsThePreviousDiskBytesWhereSectorsAreMissing)
+TEST(VolumeRun, LoadKeepsThePreviousDiskBytesWhereSectorsAreMissing)
 {
     Disk one = layout_disk("ONE", first_disk);
     Disk two = layout_disk("TWO", second_disk);
-    drop_sector(two, 9, 2); // sectors 3 to 5 of track 9 are not read either
-    two.tracks.erase(20);   // a missing track costs only that track
+    drop_sector(two, 9, 2);                        // sectors 3 to 5 of track 9 are not read either
+    two.tracks[9].sectors[0].data.resize(300);     // sector 1 of track 9 gives 300 bytes
+    two.tracks.erase(20);                          // a missing track costs only that track
     ScratchDir dir;
     write_file(dir / "c.d88", build({one, two}));
     D88Reader reader;
     ASSERT_TRUE(reader.open((dir / "c.d88").c_str()));
-    static uint8_t image[::kVolumeBytes];
-    VolumeSources sources;
+    VolumeRun run(reader);
+    EXPECT_EQ(run.source(0), VolumeRun::kZeros);
     for (int d = 0; d < 2; ++d) {
-        reader.select_disk(d);
-        reader.set_sector_range(1, 6);
-        sources.note(d, load_volume(reader, image));
+        ASSERT_TRUE(run.begin_disk(d).complete());
+        run.load();
     }
-    // Which disk each place came from, and what a file over track 9 lacks.
-    EXPECT_EQ(sources.source(9, 1), 1);
-    EXPECT_EQ(sources.source(9, 2), 0);
-    EXPECT_EQ(sources.source(9, 5), 0);
-    EXPECT_EQ(sources.source(9, 6), 1);
-    EXPECT_EQ(sources.source(20, 6), 0);
-    DirEntry file = dir_entry(entry_bytes("F", "BIN", 9, 2, 6000).data());
-    const FileCoverage coverage = file_coverage(file, 1, sources);
-    EXPECT_EQ(coverage.unread_bytes, 4096); // sectors 2 to 5; sector 1 from unit 2 on was read
+    // Which disk placed each byte, and what a file over track 9 lacks.
+    const int32_t track9 = 9 * 5632;
+    EXPECT_EQ(run.source(track9 + 299), 1);
+    EXPECT_EQ(run.source(track9 + 300), 0);
+    EXPECT_EQ(run.source(track9 + 1024), 0);
+    EXPECT_EQ(run.source(track9 + 5119), 0);
+    EXPECT_EQ(run.source(track9 + 5120), 1);
+    EXPECT_EQ(run.source(20 * 5632 + 5631), 0);
+    DirEntry file = dir_entry(entry_bytes("F", "BIN", 9, 1, 6000).data());
+    const FileCoverage coverage = run.coverage(file);
+    EXPECT_EQ(coverage.unread_bytes, 5120 - 300); // the rest of sector 1, and sectors 2 to 5
     EXPECT_EQ(coverage.first_track, 9);
-    EXPECT_EQ(coverage.first_sector, 2);
-    EXPECT_EQ(coverage.stands_in, 0);
-    EXPECT_EQ(file_coverage(file, 0, sources).stands_in, 1); // as disk 0 would see it: sector 2 is not its
+    EXPECT_EQ(coverage.first_sector, 1);
+    EXPECT_EQ(coverage.source_count, 1);
+    EXPECT_EQ(coverage.only_source(), 0);
     file = dir_entry(entry_bytes("G", "BIN", 30, 1, 100).data());
-    EXPECT_EQ(file_coverage(file, 1, sources).unread_bytes, 0);
-    EXPECT_EQ(VolumeSources().source(0, 1), VolumeSources::kZeros);
-    auto at = [](int t, int r, int i) {
-        return image[t * 5632 + (r - 1) * 1024 + i];
+    EXPECT_EQ(run.coverage(file).unread_bytes, 0);
+    auto at = [&](int t, int r, int i) {
+        return run.data(dir_entry(entry_bytes("A", "BIN", 0, 1, 0).data()))[t * 5632 + (r - 1) * 1024 + i];
     };
-    EXPECT_EQ(at(9, 1, 7), second_disk(9, 1, 7));
+    EXPECT_EQ(at(9, 1, 299), second_disk(9, 1, 299));
+    EXPECT_EQ(at(9, 1, 300), first_disk(9, 1, 300));
     for (int r = 2; r <= 5; ++r) {
         EXPECT_EQ(at(9, r, 7), first_disk(9, r, 7)) << "sector " << r;
     }

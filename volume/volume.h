@@ -2,13 +2,12 @@
 // the fixed track layout: a directory of 224 entries of 16 bytes in sectors 3
 // to 6 of track 37, and files stored as runs of bytes that begin at a track
 // and a 512-byte unit and run on through the volume in track order.
-#ifndef DIRPULL_VOLUME_H
-#define DIRPULL_VOLUME_H
+#ifndef VOLUME_VOLUME_H
+#define VOLUME_VOLUME_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "d88_reader.h"
 #include "track_layout.h"
 
 constexpr int32_t kVolumeBytes = TrackLayout::kTracks * TrackLayout::kTrackBytes; // 473,088
@@ -24,11 +23,6 @@ constexpr size_t kNameBufferSize = 260; // a file name: at most 259 bytes and a 
 
 static_assert(kDirectoryBytes == TrackLayout::kTrackBytes - TrackLayout::sector_offset(kDirectoryFirstSector),
               "the directory fills its track from its first sector on");
-
-// Static buffers reused for every disk and never cleared: a disk whose sectors
-// are missing keeps the previous disk's bytes in their places.
-extern uint8_t VolumeDirectory[kDirectoryBytes];
-extern uint8_t VolumeImage[kVolumeBytes];
 
 // One directory entry, taken from its 16 bytes.
 struct DirEntry {
@@ -51,50 +45,6 @@ const char* entry_type(const DirEntry& entry);
 enum class EntryKind { End, Empty, File };
 EntryKind entry_kind(const DirEntry& entry);
 
-// Makes disk index the reader's selected disk, with the sector window of the
-// track layout that the reads below step through. False when the disk cannot
-// be selected; every read then finds nothing.
-bool select_volume(D88Reader& reader, int32_t index);
-
-// Reads sectors 3 to 5, then sector 6, of the directory's track into
-// directory (kDirectoryBytes). The reader needs a disk selected and the sector
-// window 1 to 6. Returns the bytes read: kDirectoryBytes when the directory is
-// complete.
-int32_t read_directory(D88Reader& reader, uint8_t* directory);
-
-// The sectors of each track that one load read whole: bit r - 1 for sector r.
-struct VolumeLoad {
-    uint8_t whole[TrackLayout::kTracks] = {};
-    bool read_whole(int32_t track, int32_t sector) const
-    {
-        return (whole[track] >> (sector - TrackLayout::kFirstSector) & 1U) != 0;
-    }
-};
-
-// Reads every track of the layout into image (kVolumeBytes), in the two runs
-// of each; places that cannot be read keep their bytes. Tells which sectors
-// were read whole: a run stops at its first missing or short sector, and the
-// short sector's own bytes are placed, the rest of its place kept.
-VolumeLoad load_volume(D88Reader& reader, uint8_t* image);
-
-// For a run of loads into one image, disk after disk: which disk last read
-// each sector's place whole. Zero-initialised, every place holds no disk: the
-// image's zeros.
-class VolumeSources {
-public:
-    static constexpr int32_t kZeros = -1; // no disk of the run read the place whole
-
-    // Disk index (0 to 254) read the places that load read whole; the others
-    // keep their source.
-    void note(int32_t disk, const VolumeLoad& load);
-    // The disk whose bytes stand in the place of sector (1 to 6) of track, or
-    // kZeros.
-    int32_t source(int32_t track, int32_t sector) const;
-
-private:
-    uint8_t disk_after[TrackLayout::kTracks][TrackLayout::kSectors] = {}; // disk index + 1; 0: none
-};
-
 // Calls visit(track, sector, bytes) for each sector's place of the image that
 // the length bytes from offset on cover, in order, bytes being how many of
 // them fall in that place. offset and length must lie inside the image.
@@ -113,22 +63,6 @@ template <typename Visit> void for_each_place(int32_t offset, int32_t length, Vi
         at = stop;
     }
 }
-
-// How much of a file's data disk's own load left in place: bytes in sector
-// places that disk did not read whole, after its load was noted in sources.
-struct FileCoverage {
-    int32_t unread_bytes = 0;
-    int32_t first_track = -1; // the first such place; -1 when there is none
-    int32_t first_sector = -1;
-    int32_t stands_in = VolumeSources::kZeros; // whose bytes stand in that place
-};
-
-// The coverage of entry's data, which must lie inside the image.
-FileCoverage file_coverage(const DirEntry& entry, int32_t disk, const VolumeSources& sources);
-
-// The first directory sector that read_directory did not read whole, when it
-// read bytes_read (less than kDirectoryBytes).
-int32_t first_unread_directory_sector(int32_t bytes_read);
 
 // Calls visit(entry, index) for each entry of directory that is a file, in
 // order, index being its place from 0, until the end mark or the last entry.
@@ -151,6 +85,10 @@ template <typename Visit> void walk_directory(const uint8_t* directory, Visit&& 
 // space; NUL and ?*/\:<>| become '#'. 1 to 10 bytes and a NUL, written into a
 // buffer of kNameBufferSize.
 void build_file_name(const DirEntry& entry, char* name);
+
+// Whether a built name is "." or "..", which name folders: no file can be
+// written by that name.
+bool names_folder(const char* name);
 
 // Byte offset in the track at which the data begins: (start_unit - 1) units.
 int32_t track_offset(const DirEntry& entry);

@@ -1,0 +1,163 @@
+#include "volume_run.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// The records of a track that diagnose looks through, at most this many.
+constexpr int32_t kDiagnosedRecords = 256;
+SectorRecord TrackRecords[kDiagnosedRecords];
+
+// Sector data that diagnose reads only to count them.
+uint8_t SectorScratch[TrackLayout::kLongSectorBytes];
+
+} // namespace
+
+uint8_t VolumeRun::VolumeDirectory[kDirectoryBytes];
+uint8_t VolumeRun::VolumeImage[kVolumeBytes];
+uint8_t VolumeRun::ByteSource[kVolumeBytes];
+
+int32_t FileCoverage::only_source() const
+{
+    for (int32_t k = 0; k < kSources; ++k) {
+        if (source_bytes[k] > 0) {
+            return k - 1; // [0], the zeros, is kZeros
+        }
+    }
+    return VolumeRun::kZeros;
+}
+
+VolumeRun::VolumeRun(D88Reader& reader) : reader(reader)
+{
+    std::memset(VolumeDirectory, 0, sizeof VolumeDirectory);
+    std::memset(VolumeImage, 0, sizeof VolumeImage);
+    std::memset(ByteSource, 0, sizeof ByteSource);
+}
+
+DirectoryRead VolumeRun::begin_disk(int32_t index)
+{
+    disk = index;
+    reader.select_disk(index);
+    reader.set_sector_range(TrackLayout::kFirstSector, TrackLayout::kLastSector);
+
+    // Sectors 3 to 5 in the run of the long size code, then sector 6; a run
+    // counts whole sectors only.
+    const int32_t t = kDirectoryTrack;
+    const int32_t c = TrackLayout::cylinder(t);
+    const int32_t h = TrackLayout::head(t);
+    const TrackLayout::Run& last = TrackLayout::kRuns[1];
+    const int32_t head_bytes = last.offset - TrackLayout::sector_offset(kDirectoryFirstSector);
+    DirectoryRead read;
+    read.bytes = reader.read_sectors(t, c, h, kDirectoryFirstSector, TrackLayout::size_code(kDirectoryFirstSector),
+                                     VolumeDirectory, head_bytes) +
+                 reader.read_sectors(t, c, h, last.first_sector, last.size_code, VolumeDirectory + head_bytes,
+                                     last.bytes);
+    if (!read.complete()) {
+        // Sectors 3 to 5 come whole or stop the first run; sector 6 adds half
+        // a long sector.
+        read.trouble = diagnose(t, kDirectoryFirstSector + read.bytes / TrackLayout::kLongSectorBytes);
+    }
+    return read;
+}
+
+void VolumeRun::load()
+{
+    const auto own = static_cast<uint8_t>(disk + 1);
+    for (int32_t t = TrackLayout::kFirstTrack; t <= TrackLayout::kLastTrack; ++t) {
+        const ptrdiff_t track = static_cast<ptrdiff_t>(t) * TrackLayout::kTrackBytes;
+        for (const TrackLayout::Run& run : TrackLayout::kRuns) {
+            int32_t placed = 0;
+            reader.read_sectors(t, TrackLayout::cylinder(t), TrackLayout::head(t), run.first_sector, run.size_code,
+                                VolumeImage + track + run.offset, run.bytes, &placed);
+            std::memset(ByteSource + track + run.offset, own, static_cast<size_t>(placed));
+        }
+    }
+}
+
+FileCoverage VolumeRun::coverage(const DirEntry& entry) const
+{
+    FileCoverage coverage;
+    const auto own = static_cast<uint8_t>(disk + 1);
+    const int32_t start = entry_data_offset(entry);
+    const int32_t end = start + entry.file_size;
+    for (int32_t at = start; at < end; ++at) {
+        const uint8_t source = ByteSource[at];
+        if (source == own) {
+            continue;
+        }
+        if (coverage.unread_bytes++ == 0) {
+            const int32_t in_track = at % TrackLayout::kTrackBytes;
+            coverage.first_track = at / TrackLayout::kTrackBytes;
+            coverage.first_sector = in_track / TrackLayout::kLongSectorBytes + TrackLayout::kFirstSector;
+        }
+        if (coverage.source_bytes[source]++ == 0) {
+            ++coverage.source_count;
+        }
+    }
+    return coverage;
+}
+
+RecordMarks VolumeRun::record_marks(int32_t track, int32_t sector)
+{
+    RecordMarks marks;
+    SectorRecord record;
+    if (reader.find_sector(track, TrackLayout::cylinder(track), TrackLayout::head(track), sector,
+                           TrackLayout::size_code(sector), &record)) {
+        marks.status = record.status;
+        marks.deleted = record.deleted;
+    }
+    return marks;
+}
+
+SectorTrouble VolumeRun::diagnose(int32_t track, int32_t sector)
+{
+    SectorTrouble trouble;
+    trouble.track = track;
+    trouble.sector = sector;
+    switch (reader.track_place(track)) {
+    case TrackPlace::Present:
+        break;
+    case TrackPlace::BeyondReach:
+        trouble.lack = SectorLack::BeyondReach;
+        return trouble;
+    case TrackPlace::Absent:
+    case TrackPlace::Negative:
+    case TrackPlace::PastDisk:
+        trouble.lack = SectorLack::TrackAbsent;
+        return trouble;
+    }
+    const int32_t c = TrackLayout::cylinder(track);
+    const int32_t h = TrackLayout::head(track);
+    const int32_t n = TrackLayout::size_code(sector);
+    const int32_t place = TrackLayout::sector_bytes(sector);
+    SectorRecord record;
+    if (reader.find_sector(track, c, h, sector, n, &record)) {
+        trouble.got = reader.read_sector(track, c, h, sector, n, SectorScratch, place);
+        trouble.lack = trouble.got < place ? SectorLack::Short : SectorLack::None;
+        return trouble;
+    }
+    trouble.lack = SectorLack::Missing;
+    // The walk over a track's records may run on past the disk's end into
+    // what follows; only the disk's own records tell why.
+    const int64_t disk_end = static_cast<int64_t>(reader.disk_offset(disk)) + reader.disk_size_field();
+    const RecordScan scan = reader.read_sector_records(track, TrackRecords, kDiagnosedRecords);
+    for (int32_t i = 0; i < scan.records; ++i) {
+        const SectorRecord& listed = TrackRecords[i];
+        if (listed.data_position - D88Reader::kSectorHeaderSize >= disk_end) {
+            break;
+        }
+        if (listed.c != c || listed.h != h || listed.r != sector) {
+            continue;
+        }
+        if (listed.n == n) {
+            trouble.lack = SectorLack::AfterZeroCount; // lookups stop at the count of 0 before it
+            return trouble;
+        }
+        if (trouble.lack == SectorLack::Missing) {
+            trouble.lack = SectorLack::SizeCode;
+            trouble.size_code = listed.n;
+        }
+    }
+    return trouble;
+}

@@ -1,0 +1,123 @@
+// The run of the volume over the disks of a container, as dirpull makes it:
+// each disk in turn is selected and its directory read; the first disk whose
+// directory is not complete ends the run; the 84 tracks of every other disk
+// are loaded into the one volume image, over whatever the disks before it
+// left there. The run keeps account, byte by byte, of which disk placed each
+// byte of the image, so that it can tell of every file which of its bytes are
+// its own disk's and what stands in for the others.
+#ifndef VOLUME_VOLUME_RUN_H
+#define VOLUME_VOLUME_RUN_H
+
+#include <cstdint>
+
+#include "d88_reader.h"
+#include "track_layout.h"
+#include "volume.h"
+
+// Why a sector of the layout did not give its place whole.
+enum class SectorLack : uint8_t {
+    None,          // read whole
+    TrackAbsent,   // its track's table entry is 0, negative or past the disk
+    BeyondReach,   // its track begins past the reader's 32-bit positions
+    Missing,       // no record of the track has its C, H, R and N
+    SizeCode,      // a record has its C, H and R but another size code
+    AfterZeroCount, // its record lies after a header whose sector count is 0, where lookups stop
+    Short,         // its record holds fewer bytes than its place
+};
+
+// A sector of the layout and why it did not give its place whole.
+struct SectorTrouble {
+    int32_t track = -1;
+    int32_t sector = -1;
+    SectorLack lack = SectorLack::None;
+    int32_t size_code = 0; // SizeCode: the record's size code
+    int32_t got = 0;       // Short: the bytes its record gave
+};
+
+// The header bytes of a record that tell of trouble.
+struct RecordMarks {
+    uint8_t status = 0;
+    uint8_t deleted = 0;
+    bool flagged() const { return status != 0 || deleted != 0; }
+};
+
+// What a disk's directory read gave.
+struct DirectoryRead {
+    int32_t bytes = 0;     // bytes of whole sectors read, kDirectoryBytes when complete
+    SectorTrouble trouble; // the first sector not read whole, when incomplete
+    bool complete() const { return bytes == kDirectoryBytes; }
+};
+
+// Where the bytes of a file come from, after its disk's load.
+struct FileCoverage {
+    static constexpr int32_t kSources = D88Reader::kMaxDisks + 1; // the image's zeros, then each disk
+
+    int32_t unread_bytes = 0;  // bytes that this disk's load did not place
+    int32_t first_track = -1;  // the place of the first of them; -1 when there is none
+    int32_t first_sector = -1;
+    int32_t source_count = 0;  // sources among them
+    // Bytes of each source among them: [0] the image's zeros, [k + 1] disk k.
+    int32_t source_bytes[kSources] = {};
+
+    // The one source of all unread bytes: VolumeRun::kZeros or a disk; only
+    // with source_count 1.
+    int32_t only_source() const;
+};
+
+class VolumeRun {
+public:
+    static constexpr int32_t kZeros = -1; // the image's first zeros, placed by no disk
+
+    // A run over the container that reader has open. Its buffers are static,
+    // sized for the fixed layout: one run at a time, which starts afresh with
+    // zeros in every buffer and no disk noted.
+    explicit VolumeRun(D88Reader& reader);
+    VolumeRun(const VolumeRun&) = delete;
+    VolumeRun& operator=(const VolumeRun&) = delete;
+
+    // Makes disk the current disk, with the layout's sector window, and reads
+    // its directory. A disk that cannot be selected reads nothing.
+    DirectoryRead begin_disk(int32_t disk);
+    int32_t current_disk() const { return disk; }
+
+    // Loads the current disk's tracks into the image, two runs a track;
+    // places that cannot be read keep their bytes. A run stops at its first
+    // sector not read whole; the bytes that sector's record holds are placed.
+    void load();
+
+    // Calls visit(entry, index) for each file of the current directory, in
+    // order, index being its place from 0, until the end mark.
+    template <typename Visit> void for_each_file(Visit&& visit) const
+    {
+        walk_directory(VolumeDirectory, visit);
+    }
+
+    // The file's data in the image; the entry's data must lie inside it.
+    const uint8_t* data(const DirEntry& entry) const { return VolumeImage + entry_data_offset(entry); }
+
+    // Where the file's bytes come from; the entry's data must lie inside the
+    // image.
+    FileCoverage coverage(const DirEntry& entry) const;
+
+    // The disk that last placed byte offset of the image, or kZeros.
+    int32_t source(int32_t offset) const { return ByteSource[offset] - 1; }
+
+    // The trouble marks of the record that the load read for sector of track
+    // on the current disk; none when it found no record.
+    RecordMarks record_marks(int32_t track, int32_t sector);
+
+    // Why sector of track of the current disk did not give its place whole.
+    SectorTrouble diagnose(int32_t track, int32_t sector);
+
+private:
+    D88Reader& reader;
+    int32_t disk = -1;
+
+    static uint8_t VolumeDirectory[kDirectoryBytes];
+    static uint8_t VolumeImage[kVolumeBytes];
+    // For each byte of the image, the disk that last placed it, plus one; 0
+    // for none.
+    static uint8_t ByteSource[kVolumeBytes];
+};
+
+#endif

@@ -1,0 +1,131 @@
+#include "volume_text.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+// Appends to a NUL-terminated text in a buffer of fixed size, cutting what
+// does not fit.
+class Text {
+public:
+    Text(char* out, size_t size) : out(out), size(size)
+    {
+        if (size > 0) {
+            out[0] = '\0';
+        }
+    }
+
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    void
+    add(const char* format, ...)
+    {
+        if (used + 1 >= size) {
+            return;
+        }
+        va_list args;
+        va_start(args, format);
+        const int wrote = std::vsnprintf(out + used, size - used, format, args);
+        va_end(args);
+        if (wrote > 0) {
+            used += static_cast<size_t>(wrote) < size - used ? static_cast<size_t>(wrote) : size - used - 1;
+        }
+    }
+
+private:
+    char* out;
+    size_t size;
+    size_t used = 0;
+};
+
+} // namespace
+
+void format_name(char* out, size_t size, const char* name)
+{
+    Text text(out, size);
+    for (const char* p = name; *p != '\0'; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte < 0x20 || byte == 0x7F) {
+            text.add("\\x%02X", static_cast<unsigned>(byte));
+        } else {
+            text.add("%c", *p);
+        }
+    }
+}
+
+void format_unread(char* out, size_t size, const FileCoverage& coverage, int32_t file_size)
+{
+    Text text(out, size);
+    text.add("%d of %d bytes not read from this disk (first: track %d sector %d); ", coverage.unread_bytes,
+             file_size, coverage.first_track, coverage.first_sector);
+    if (coverage.source_count == 1) {
+        const int32_t source = coverage.only_source();
+        if (source == VolumeRun::kZeros) {
+            text.add("zeros stand there");
+        } else {
+            text.add("the bytes of disk %d stand there", source);
+        }
+        return;
+    }
+    int32_t listed = 0;
+    const auto list = [&](int32_t k, const char* of_what) {
+        const int32_t bytes = coverage.source_bytes[k];
+        if (bytes == 0) {
+            return;
+        }
+        ++listed;
+        text.add("%s%d %s", listed == 1 ? "" : listed == coverage.source_count ? " and " : ", ", bytes,
+                 of_what);
+        if (k > 0) {
+            text.add(" %d", k - 1);
+        }
+    };
+    for (int32_t k = FileCoverage::kSources - 1; k > 0; --k) {
+        list(k, "bytes of disk");
+    }
+    list(0, "zero bytes");
+    text.add(" stand there");
+}
+
+void format_trouble(char* out, size_t size, const SectorTrouble& trouble)
+{
+    Text text(out, size);
+    switch (trouble.lack) {
+    case SectorLack::None:
+        text.add("read whole");
+        break;
+    case SectorLack::TrackAbsent:
+        text.add("its track is absent");
+        break;
+    case SectorLack::BeyondReach:
+        text.add("its track begins past byte %lld, beyond the reader's reach",
+                 static_cast<long long>(D88Reader::kMaxPosition));
+        break;
+    case SectorLack::Missing:
+        text.add("missing");
+        break;
+    case SectorLack::SizeCode:
+        text.add("stored with size code %d, not %d", trouble.size_code, TrackLayout::size_code(trouble.sector));
+        break;
+    case SectorLack::AfterZeroCount:
+        text.add("stored after a header that counts 0 sectors, where lookups stop");
+        break;
+    case SectorLack::Short:
+        text.add("recorded with %d of its %d bytes", trouble.got, TrackLayout::sector_bytes(trouble.sector));
+        break;
+    }
+}
+
+void format_directory_stop(char* out, size_t size, const DirectoryRead& read, int32_t disk, int32_t disks)
+{
+    char reason[kMessageBufferSize];
+    format_trouble(reason, sizeof reason, read.trouble);
+    const int32_t left = disks - disk;
+    Text text(out, size);
+    text.add("directory incomplete, %d of %d bytes read (first sector not read whole: track %d sector %d, %s); "
+             "the run ends, %d of %d %s not extracted",
+             read.bytes, kDirectoryBytes, read.trouble.track, read.trouble.sector, reason, left, disks,
+             disks == 1 ? "disk" : "disks");
+}

@@ -1,0 +1,36 @@
+// The wordings that dirpull and d88info share: what stands in a file's bytes
+// that its disk did not give, why a directory ends the run, and a name shown
+// on one line. Each writes NUL-terminated text into a buffer of the caller,
+// cut to its size; they print nothing.
+#ifndef VOLUME_VOLUME_TEXT_H
+#define VOLUME_VOLUME_TEXT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "volume_run.h"
+
+// Room for any of the texts below.
+constexpr size_t kMessageBufferSize = 4096;
+
+// name with each control byte (0x00 to 0x1F, 0x7F) written as \xNN, so that
+// a message that shows it stays one line and a terminal takes no byte of it
+// as a command.
+void format_name(char* out, size_t size, const char* name);
+
+// "N of M bytes not read from this disk (first: track T sector R); " and what
+// stands there: "zeros stand there", "the bytes of disk K stand there", or,
+// when several sources share them, "100 bytes of disk 1, 200 bytes of disk 0
+// and 50 zero bytes stand there" (the latest disk first, the zeros last).
+void format_unread(char* out, size_t size, const FileCoverage& coverage, int32_t file_size);
+
+// Why a sector did not give its place whole: "missing", "stored with size code
+// 3, not 2", "recorded with 100 of its 512 bytes", ...
+void format_trouble(char* out, size_t size, const SectorTrouble& trouble);
+
+// "directory incomplete, N of 3584 bytes read (first sector not read whole:
+// track 37 sector R, REASON); the run ends, L of D disks not extracted", for
+// disk of a container of disks indexed disks.
+void format_directory_stop(char* out, size_t size, const DirectoryRead& read, int32_t disk, int32_t disks);
+
+#endif
