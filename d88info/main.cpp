@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "d88_reader.h"
 #include "survey.h"
@@ -41,32 +42,9 @@ struct Options {
     bool version = false;
 };
 
-// How dirpull's run goes over the disks: it ends at the first disk whose
-// directory is incomplete, and reaches none after it.
-struct RunFacts {
-    int32_t end_disk = -1; // the disk that ends the run, or -1
-    int32_t files = 0;     // files on the disks the run extracts
-    int32_t by_state[kFileStateKinds] = {};
-    int32_t disks_not_reached = 0;
-    int32_t files_not_reached = 0;
-
-    bool reached(int32_t disk) const { return end_disk < 0 || disk <= end_disk; }
-};
-
-// Words and JSON names of the marks, in bit order.
-constexpr const char* kTrackMarkWords[kTrackMarkKinds] = {"a sector missing", "another size code",
-                                                          "another data size", "a sector count other than 6",
-                                                          "the container ends inside the track"};
-constexpr const char* kTrackMarkNames[kTrackMarkKinds] = {"missing", "size_code", "data_size", "count",
-                                                          "ends"};
-constexpr char kTrackMarkLetters[kTrackMarkKinds + 1] = "MNSCE";
 // A record's header bytes that -t shows when nonzero, with their letters.
 constexpr char kRecordMarkLegend[] =
     "RECORD MARKS: D=density, X=deleted-data mark, S=status; each header byte in hex, when not 0";
-constexpr const char* kStateNames[kFileStateKinds] = {"ok", "flagged", "unread", "outside"};
-constexpr const char* kDiskMarkNames[kDiskMarkKinds] = {
-    "header_unreadable", "size_zero",      "size_negative",  "size_below_header",
-    "size_past_end",     "entry_negative", "entry_past_disk"};
 
 void report(const char* path, int error)
 {
@@ -109,26 +87,15 @@ bool parse_options(int argc, char** argv, Options& options)
     return options.path != nullptr;
 }
 
-int32_t first_track_in(const DiskFacts& disk, EntryState state, int32_t* count)
-{
-    int32_t first = -1;
-    *count = 0;
-    for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
-        if (disk.tracks[t].state == state) {
-            first = first < 0 ? t : first;
-            ++*count;
-        }
-    }
-    return first;
-}
-
 // ---- text ----
 
 void print_legend()
 {
     std::printf("MARKS:");
-    for (int32_t k = 0; k < kTrackMarkKinds; ++k) {
-        std::printf("%s %c %s", k == 0 ? "" : ",", kTrackMarkLetters[k], kTrackMarkWords[k]);
+    const char* separator = "";
+    for (const MarkRow<TrackMark>& mark : kTrackMarks) {
+        std::printf("%s %c %s", separator, mark.letter, mark.word);
+        separator = ",";
     }
     std::printf("\n%s\n", kRecordMarkLegend);
 }
@@ -136,9 +103,9 @@ void print_legend()
 void print_mark_words(uint32_t marks)
 {
     const char* separator = "";
-    for (int32_t k = 0; k < kTrackMarkKinds; ++k) {
-        if ((marks & (1U << k)) != 0) {
-            std::printf("%s%s", separator, kTrackMarkWords[k]);
+    for (const MarkRow<TrackMark>& mark : kTrackMarks) {
+        if ((marks & mark.key) != 0) {
+            std::printf("%s%s", separator, mark.word);
             separator = ", ";
         }
     }
@@ -212,23 +179,20 @@ void print_track_lines(const DiskFacts& disk)
                 "SECTORS (C H R N, hex)");
     for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
         const TrackFacts& track = disk.tracks[t];
-        switch (track.state) {
-        case EntryState::Absent:
+        if (track.state == EntryState::Absent) {
             continue;
-        case EntryState::Negative:
-            std::printf("     %5d %10d %7s entry negative: taken as absent\n", t, track.entry, "-");
-            continue;
-        case EntryState::PastDisk:
-            std::printf("     %5d %10d %7s entry past the disk: taken as absent\n", t, track.entry, "-");
-            continue;
-        case EntryState::Present:
-            break;
         }
-        char letters[kTrackMarkKinds + 1];
-        for (int32_t k = 0; k < kTrackMarkKinds; ++k) {
-            letters[k] = (track.marks & (1U << k)) != 0 ? kTrackMarkLetters[k] : '-';
+        if (track.state != EntryState::Present) {
+            std::printf("     %5d %10d %7s %s: taken as absent\n", t, track.entry, "-",
+                        row_of(kEntryStates, track.state).word);
+            continue;
         }
-        letters[kTrackMarkKinds] = '\0';
+        char letters[std::size(kTrackMarks) + 1];
+        std::size_t k = 0;
+        for (const MarkRow<TrackMark>& mark : kTrackMarks) {
+            letters[k++] = (track.marks & mark.key) != 0 ? mark.letter : '-';
+        }
+        letters[k] = '\0';
         std::printf("     %5d %10d %7d %-5s", t, track.entry, track.records, letters);
         for (int32_t i = 0; i < track.records; ++i) {
             const SectorRecord& record = track.record[i];
@@ -263,7 +227,7 @@ void print_place_marks(const PlaceMarks& marks)
 
 void print_file_state(const DiskFacts& disk, const FileFacts& file)
 {
-    std::printf("%s", kStateNames[static_cast<int>(file.state)]);
+    std::printf("%s", row_of(kFileStates, file.state).word);
     if (file.state == FileState::Outside) {
         std::printf(": the data lie outside the %d-byte image; dirpull skips it", kVolumeBytes);
     }
@@ -356,8 +320,10 @@ void print_disk_text(const DiskFacts& disk, int64_t length, const Options& optio
 void print_run_text(const RunFacts& run)
 {
     std::printf("%d %s dirpull extracts:", run.files, run.files == 1 ? "file" : "files");
-    for (int32_t k = 0; k < kFileStateKinds; ++k) {
-        std::printf("%s %d %s", k == 0 ? "" : ",", run.by_state[k], kStateNames[k]);
+    const char* separator = "";
+    for (const MarkRow<FileState>& state : kFileStates) {
+        std::printf("%s %d %s", separator, run.by_state[static_cast<std::size_t>(state.key)], state.word);
+        separator = ",";
     }
     if (run.end_disk >= 0) {
         std::printf("; the run ends at disk %d, %d later %s (%d %s) not reached", run.end_disk,
@@ -405,13 +371,15 @@ void print_json_string(const char* text)
     std::putchar('"');
 }
 
-void print_json_marks(uint32_t marks, const char* const* names, int32_t kinds)
+// The JSON names of the marks set in marks, as an array.
+template <typename Mark, std::size_t N>
+void print_json_marks(uint32_t marks, const MarkRow<Mark> (&rows)[N])
 {
     std::putchar('[');
     const char* separator = "";
-    for (int32_t k = 0; k < kinds; ++k) {
-        if ((marks & (1U << k)) != 0) {
-            std::printf("%s\"%s\"", separator, names[k]);
+    for (const MarkRow<Mark>& mark : rows) {
+        if ((marks & mark.key) != 0) {
+            std::printf("%s\"%s\"", separator, mark.json);
             separator = ", ";
         }
     }
@@ -436,13 +404,10 @@ void print_json_tracks(const DiskFacts& disk)
         if (track.state == EntryState::Absent) {
             continue;
         }
-        const char* state = track.state == EntryState::Present    ? "present"
-                            : track.state == EntryState::Negative ? "entry_negative"
-                                                                  : "entry_past_disk";
         std::printf("%s\n        {\"track\": %d, \"entry\": %d, \"state\": \"%s\", \"marks\": ",
-                    any ? "," : "", t, track.entry, state);
+                    any ? "," : "", t, track.entry, row_of(kEntryStates, track.state).json);
         any = true;
-        print_json_marks(track.marks, kTrackMarkNames, kTrackMarkKinds);
+        print_json_marks(track.marks, kTrackMarks);
         std::printf(", \"records\": [");
         for (int32_t i = 0; i < track.records; ++i) {
             const SectorRecord& record = track.record[i];
@@ -466,7 +431,7 @@ void print_json_file(const DiskFacts& disk, const FileFacts& file)
     print_json_number_or_null(entry_is_binary(entry) ? entry.load_address : -1);
     const FileCoverage& coverage = file.coverage;
     std::printf(", \"size\": %d, \"state\": \"%s\", \"unread_bytes\": %d, \"first_unread\": ",
-                entry.file_size, kStateNames[static_cast<int>(file.state)], coverage.unread_bytes);
+                entry.file_size, row_of(kFileStates, file.state).json, coverage.unread_bytes);
     if (coverage.unread_bytes > 0) {
         std::printf("{\"track\": %d, \"sector\": %d}, \"stands_in_for\": ", coverage.first_track,
                     coverage.first_sector);
@@ -514,8 +479,8 @@ void print_json_files(const DiskFacts& disk, const RunFacts& run)
 void print_json_run(const RunFacts& run)
 {
     std::printf(",\n  \"dirpull\": {\"files\": %d", run.files);
-    for (int32_t k = 0; k < kFileStateKinds; ++k) {
-        std::printf(", \"%s\": %d", kStateNames[k], run.by_state[k]);
+    for (const MarkRow<FileState>& state : kFileStates) {
+        std::printf(", \"%s\": %d", state.json, run.by_state[static_cast<std::size_t>(state.key)]);
     }
     std::printf(", \"run_ends_at_disk\": ");
     print_json_number_or_null(run.end_disk);
@@ -538,7 +503,7 @@ void print_disk_json(const DiskFacts& disk, bool first, const Options& options, 
         std::printf("null");
     }
     std::printf(",\n      \"size\": %d,\n      \"marks\": ", disk.size);
-    print_json_marks(disk.marks, kDiskMarkNames, kDiskMarkKinds);
+    print_json_marks(disk.marks, kDiskMarks);
     std::printf(",\n      \"tracks_present\": %d,\n      \"departing_tracks\": %d,\n"
                 "      \"first_departing_track\": ",
                 disk.tracks_present, disk.departing_tracks);
@@ -564,22 +529,6 @@ void print_container_json_head(const ContainerFacts& container)
     std::printf(",\n  \"unreachable_disk_offset\": ");
     print_json_number_or_null(container.unreachable);
     std::printf(",\n  \"disks\": [");
-}
-
-// Counts the surveyed disk's files into dirpull's run.
-void account(RunFacts& run, const DiskFacts& disk)
-{
-    if (!run.reached(disk.index)) {
-        ++run.disks_not_reached;
-        run.files_not_reached += disk.file_count;
-    } else if (!disk.directory_complete()) {
-        run.end_disk = disk.index;
-    } else {
-        run.files += disk.file_count;
-        for (int32_t k = 0; k < disk.file_count; ++k) {
-            ++run.by_state[static_cast<int>(disk.files[k].state)];
-        }
-    }
 }
 
 // Flushes standard output: 0, or 1 after a complaint when it cannot be written.
