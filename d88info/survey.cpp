@@ -152,6 +152,34 @@ void survey_files(VolumeRun& run, DiskFacts& facts)
     });
 }
 
+void account(RunFacts& run, const DiskFacts& disk)
+{
+    if (!run.reached(disk.index)) {
+        ++run.disks_not_reached;
+        run.files_not_reached += disk.file_count;
+    } else if (!disk.directory_complete()) {
+        run.end_disk = disk.index;
+    } else {
+        run.files += disk.file_count;
+        for (int32_t k = 0; k < disk.file_count; ++k) {
+            ++run.by_state[static_cast<std::size_t>(disk.files[k].state)];
+        }
+    }
+}
+
+int32_t first_track_in(const DiskFacts& disk, EntryState state, int32_t* count)
+{
+    int32_t first = -1;
+    *count = 0;
+    for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
+        if (disk.tracks[t].state == state) {
+            first = first < 0 ? t : first;
+            ++*count;
+        }
+    }
+    return first;
+}
+
 ContainerFacts survey_container(D88Reader& reader, int64_t length)
 {
     ContainerFacts facts;

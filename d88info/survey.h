@@ -1,48 +1,22 @@
 // What d88info finds in a container: the disks as the reader indexes them, and
 // on each disk every track table entry, the sector records of every present
 // track, how each track departs from the fixed track layout, and whether the
-// directory of the volume layout is complete. Everything comes from the
-// reader.
+// directory of the volume layout is complete; and what dirpull's run over the
+// disks would make of their files. Everything comes from the reader. The
+// renderers (render.h) write these facts as text or JSON.
 #ifndef D88INFO_SURVEY_H
 #define D88INFO_SURVEY_H
 
 #include <cstdint>
+#include <iterator>
 
 #include "d88_reader.h"
+#include "marks.h"
 #include "track_layout.h"
 #include "volume.h"
 #include "volume_run.h"
 
 constexpr int32_t kMaxRecords = 256; // records listed per track at most
-
-// How a track departs from the fixed layout, one bit each.
-enum TrackMark : uint32_t {
-    kMarkMissing = 1U << 0,  // a sector of 1 to 6 is not found with its C, H, R and N
-    kMarkSizeCode = 1U << 1, // a record of sector 1 to 6 has another size code
-    kMarkDataSize = 1U << 2, // a record of sector 1 to 6 has another data size
-    kMarkCount = 1U << 3,    // a header's sector count is not the layout's 6
-    kMarkEnds = 1U << 4,     // the container ends inside the track
-};
-constexpr int32_t kTrackMarkKinds = 5;
-
-// How a disk's header is damaged, one bit each.
-enum DiskMark : uint32_t {
-    kMarkUnreadable = 1U << 0,      // the header could not be read again
-    kMarkSizeZero = 1U << 1,        // the next disk is read at the same offset
-    kMarkSizeNegative = 1U << 2,    // no disk is read after this one
-    kMarkSizeBelowHeader = 1U << 3, // the next header overlaps this one
-    kMarkSizePastEnd = 1U << 4,     // the disk runs past the end of the container
-    kMarkEntryNegative = 1U << 5,   // a track table entry is negative
-    kMarkEntryPastDisk = 1U << 6,   // a track table entry lies past the disk
-};
-constexpr int32_t kDiskMarkKinds = 7;
-
-enum class EntryState : uint8_t {
-    Absent,   // entry 0
-    Present,  // 1 to the disk size: the reader reads the track
-    Negative, // below 0: the reader takes the track as absent
-    PastDisk, // above the disk size: the reader takes the track as absent
-};
 
 struct TrackFacts {
     int32_t entry = 0;
@@ -51,16 +25,6 @@ struct TrackFacts {
     uint32_t marks = 0;
     SectorRecord record[kMaxRecords]; // in stored order
 };
-
-// What dirpull would make of a file of the directory.
-enum class FileState : uint8_t {
-    Ok,       // every byte from this disk, from records whose headers carry no error
-    Flagged,  // every byte from this disk, but a record carries a status or deleted-data byte
-    Unread,   // some bytes are not from this disk
-    Outside,  // the data lie outside the volume image: dirpull skips the entry
-    Reserved, // the name is "." or "..": dirpull writes no file by it (with -f it adds '$')
-};
-constexpr int32_t kFileStateKinds = 5;
 
 struct FileFacts {
     int32_t entry_index = 0; // place in the directory, from 0
@@ -105,6 +69,18 @@ struct ContainerFacts {
     int64_t unreachable = -1; // offset of a disk header after the 64th disk, or -1
 };
 
+// How dirpull's run goes over the disks: it ends at the first disk whose
+// directory is incomplete, and reaches none after it.
+struct RunFacts {
+    int32_t end_disk = -1; // the disk that ends the run, or -1
+    int32_t files = 0;     // files on the disks the run extracts
+    int32_t by_state[std::size(kFileStates)] = {};
+    int32_t disks_not_reached = 0;
+    int32_t files_not_reached = 0;
+
+    bool reached(int32_t disk) const { return end_disk < 0 || disk <= end_disk; }
+};
+
 // Facts of disk index of the container that reader has open, length bytes
 // long; run begins the disk and reads its directory.
 void survey_disk(D88Reader& reader, VolumeRun& run, int64_t length, int32_t index, DiskFacts& facts);
@@ -113,6 +89,13 @@ void survey_disk(D88Reader& reader, VolumeRun& run, int64_t length, int32_t inde
 // would extract them: run loads the disk over what the disks before it left.
 // Nothing when the directory is incomplete.
 void survey_files(VolumeRun& run, DiskFacts& facts);
+
+// Counts the surveyed disk's files into dirpull's run, after survey_files.
+void account(RunFacts& run, const DiskFacts& disk);
+
+// The first track of the disk whose entry is in state, or -1; count is set to
+// the number of such tracks.
+int32_t first_track_in(const DiskFacts& disk, EntryState state, int32_t* count);
 
 // Facts of the whole container of length bytes, after the reader indexed it;
 // selects the last disk.

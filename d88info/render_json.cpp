@@ -1,0 +1,242 @@
+// d88info's JSON: one document of the container, its disks, with -t their
+// tracks and with -l their files and dirpull's run. Strings of the container's
+// bytes are written byte for byte, escaped where JSON asks it.
+#include <cinttypes>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "render.h"
+#include "volume_run.h"
+#include "volume_text.h"
+
+namespace {
+
+// A JSON string of raw bytes: printable ASCII as it is, '"' and '\' escaped,
+// every other byte as \u00XX.
+void print_json_string(const char* text)
+{
+    std::putchar('"');
+    for (const char* p = text; *p != '\0'; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte == '"' || byte == '\\') {
+            std::putchar('\\');
+            std::putchar(byte);
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            std::putchar(byte);
+        } else {
+            std::printf("\\u%04X", byte);
+        }
+    }
+    std::putchar('"');
+}
+
+// The JSON names of the marks set in marks, as an array.
+template <typename Mark, std::size_t N>
+void print_json_marks(uint32_t marks, const MarkRow<Mark> (&rows)[N])
+{
+    std::putchar('[');
+    const char* separator = "";
+    for (const MarkRow<Mark>& mark : rows) {
+        if ((marks & mark.key) != 0) {
+            std::printf("%s\"%s\"", separator, mark.json);
+            separator = ", ";
+        }
+    }
+    std::putchar(']');
+}
+
+void print_json_number_or_null(int64_t value)
+{
+    if (value >= 0) {
+        std::printf("%" PRId64, value);
+    } else {
+        std::printf("null");
+    }
+}
+
+void print_json_tracks(const DiskFacts& disk)
+{
+    std::printf(",\n      \"tracks\": [");
+    bool any = false;
+    for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
+        const TrackFacts& track = disk.tracks[t];
+        if (track.state == EntryState::Absent) {
+            continue;
+        }
+        std::printf("%s\n        {\"track\": %d, \"entry\": %d, \"state\": \"%s\", \"marks\": ",
+                    any ? "," : "", t, track.entry, row_of(kEntryStates, track.state).json);
+        any = true;
+        print_json_marks(track.marks, kTrackMarks);
+        std::printf(", \"records\": [");
+        for (int32_t i = 0; i < track.records; ++i) {
+            const SectorRecord& record = track.record[i];
+            std::printf("%s\n          {\"c\": %d, \"h\": %d, \"r\": %d, \"n\": %d, \"count\": %d, "
+                        "\"density\": %d, \"deleted\": %d, \"status\": %d, \"data_size\": %d}",
+                        i == 0 ? "" : ",", record.c, record.h, record.r, record.n, record.sector_count,
+                        record.density, record.deleted, record.status, record.data_size);
+        }
+        std::printf("%s]}", track.records == 0 ? "" : "\n        ");
+    }
+    std::printf("%s]", any ? "\n      " : "");
+}
+
+// A source of a file's bytes: the number of a disk, or "zeros".
+void print_json_source(int32_t source)
+{
+    if (source == VolumeRun::kZeros) {
+        std::printf("\"zeros\"");
+    } else {
+        std::printf("%d", source);
+    }
+}
+
+// What stands in for a file's unread bytes: its one source, or a list of
+// every source with its bytes, the latest disk first and the zeros last.
+void print_json_sources(const FileCoverage& coverage)
+{
+    if (coverage.source_count == 1) {
+        print_json_source(coverage.only_source());
+        return;
+    }
+    std::putchar('[');
+    const char* separator = "";
+    const auto list = [&](int32_t k) {
+        if (coverage.source_bytes[k] > 0) {
+            std::printf("%s{\"source\": ", separator);
+            print_json_source(k - 1); // [0], the zeros, is kZeros
+            std::printf(", \"bytes\": %d}", coverage.source_bytes[k]);
+            separator = ", ";
+        }
+    };
+    for (int32_t k = FileCoverage::kSources - 1; k > 0; --k) {
+        list(k);
+    }
+    list(0);
+    std::putchar(']');
+}
+
+void print_json_file(const DiskFacts& disk, const FileFacts& file)
+{
+    const DirEntry& entry = file.entry;
+    std::printf("\n        {\"entry\": %d, \"name\": ", file.entry_index);
+    print_json_string(file.name);
+    std::printf(", \"type\": \"%s\", \"start_track\": %d, \"start_unit\": %d, \"load_address\": ",
+                entry_type(entry), entry.start_track, entry.start_unit);
+    print_json_number_or_null(entry_is_binary(entry) ? entry.load_address : -1);
+    const FileCoverage& coverage = file.coverage;
+    std::printf(", \"size\": %d, \"state\": \"%s\", \"unread_bytes\": %d, \"first_unread\": ",
+                entry.file_size, row_of(kFileStates, file.state).json, coverage.unread_bytes);
+    if (coverage.unread_bytes > 0) {
+        std::printf("{\"track\": %d, \"sector\": %d}, \"stands_in_for\": ", coverage.first_track,
+                    coverage.first_sector);
+        print_json_sources(coverage);
+    } else {
+        std::printf("null, \"stands_in_for\": null");
+    }
+    std::printf(", \"flags\": [");
+    if (file.flagged_sectors > 0) {
+        const char* separator = "";
+        for_each_place(entry_data_offset(entry), entry.file_size, [&](int32_t t, int32_t r, int32_t) {
+            const RecordMarks& marks = disk.places[t][r - TrackLayout::kFirstSector];
+            if (!marks.flagged()) {
+                return;
+            }
+            const char* meaning = sector_status_meaning(marks.status);
+            std::printf("%s{\"track\": %d, \"sector\": %d, \"status\": %d, \"status_meaning\": ", separator,
+                        t, r, marks.status);
+            std::printf(meaning != nullptr ? "\"%s\"" : "null", meaning);
+            std::printf(", \"deleted\": %d, \"deleted_data\": %s}", marks.deleted,
+                        marks.deleted == kDeletedDataMark ? "true" : "false");
+            separator = ", ";
+        });
+    }
+    std::printf("], \"replaces_entry\": ");
+    print_json_number_or_null(file.replaces);
+    std::printf("}");
+}
+
+void print_json_files(const DiskFacts& disk, const RunFacts& run)
+{
+    std::printf(",\n      \"reached_by_dirpull\": %s,\n      \"ends_dirpull_run\": %s,\n      \"files\": [",
+                run.reached(disk.index) ? "true" : "false", disk.index == run.end_disk ? "true" : "false");
+    for (int32_t k = 0; k < disk.file_count; ++k) {
+        std::printf("%s", k == 0 ? "" : ",");
+        print_json_file(disk, disk.files[k]);
+    }
+    std::printf("%s]", disk.file_count == 0 ? "" : "\n      ");
+}
+
+void print_json_run(const RunFacts& run)
+{
+    std::printf(",\n  \"dirpull\": {\"files\": %d", run.files);
+    for (const MarkRow<FileState>& state : kFileStates) {
+        std::printf(", \"%s\": %d", state.json, run.by_state[static_cast<std::size_t>(state.key)]);
+    }
+    std::printf(", \"run_ends_at_disk\": ");
+    print_json_number_or_null(run.end_disk);
+    std::printf(", \"disks_not_reached\": %d, \"files_not_reached\": %d}", run.disks_not_reached,
+                run.files_not_reached);
+}
+
+void print_disk_json(const DiskFacts& disk, bool first, const Shown& shown, const RunFacts& run)
+{
+    std::printf("%s\n    {\n", first ? "" : ",");
+    std::printf("      \"index\": %d,\n      \"offset\": %d,\n      \"readable\": %s,\n      \"name\": ",
+                disk.index, disk.offset, disk.readable ? "true" : "false");
+    print_json_string(disk.name);
+    std::printf(",\n      \"media_type\": ");
+    print_json_number_or_null(disk.media);
+    std::printf(",\n      \"media\": ");
+    if (disk.media >= 0) {
+        std::printf("\"%s\"", media_meaning(disk.media));
+    } else {
+        std::printf("null");
+    }
+    std::printf(",\n      \"size\": %d,\n      \"marks\": ", disk.size);
+    print_json_marks(disk.marks, kDiskMarks);
+    std::printf(",\n      \"tracks_present\": %d,\n      \"departing_tracks\": %d,\n"
+                "      \"first_departing_track\": ",
+                disk.tracks_present, disk.departing_tracks);
+    print_json_number_or_null(disk.first_departing_track);
+    std::printf(",\n      \"fixed_layout\": %s,\n      \"directory_bytes\": %d,\n"
+                "      \"directory_complete\": %s",
+                disk.fixed_layout() ? "true" : "false", disk.directory.bytes,
+                disk.directory_complete() ? "true" : "false");
+    if (shown.tracks) {
+        print_json_tracks(disk);
+    }
+    if (shown.files) {
+        print_json_files(disk, run);
+    }
+    std::printf("\n    }");
+}
+
+void print_container_json_head(const ContainerFacts& container, const Shown& /*shown*/)
+{
+    std::printf("{\n  \"bytes\": %" PRId64 ",\n  \"disk_count\": %d,\n  \"bytes_after_last_disk\": ",
+                container.length, container.disks);
+    print_json_number_or_null(container.after_last);
+    std::printf(",\n  \"unreachable_disk_offset\": ");
+    print_json_number_or_null(container.unreachable);
+    std::printf(",\n  \"disks\": [");
+}
+
+void json_disk(const DiskFacts& disk, const ContainerFacts& /*container*/, const RunFacts& run,
+               const Shown& shown)
+{
+    print_disk_json(disk, disk.index == 0, shown, run);
+}
+
+void json_end(const ContainerFacts& container, const RunFacts& run, const Shown& shown)
+{
+    std::printf("%s]", container.disks == 0 ? "" : "\n  ");
+    if (shown.files) {
+        print_json_run(run);
+    }
+    std::printf("\n}\n");
+}
+
+} // namespace
+
+const Renderer kJsonRenderer = {print_container_json_head, json_disk, json_end};
