@@ -50,7 +50,7 @@ while read -r dir; do
   esac
 done < <(x86_64-w64-mingw32-g++ -E -x c++ -v - </dev/null 2>&1 | sed -n 's/^ \(\/.*\)/\1/p')
 tidy_args+=("--extra-arg=-isystem/usr/x86_64-w64-mingw32/include")
-clang-tidy -p build-windows --quiet "${tidy_args[@]}" platform/platform_windows.cpp
+clang-tidy -p build-windows --quiet "${tidy_args[@]}" platform/*_windows.cpp
 echo "clang-tidy: no findings"
 
 wine_scratch windows_check
