@@ -14,6 +14,7 @@ jobs=$(nproc)
 
 . scripts/need_packages.sh
 packages=(cmake make g++ clang clang-tidy libgtest-dev libgmock-dev git)
+packages+=(libmd-dev) # SHA-256, linked statically into the programs
 # Install, manual page and Debian package checks; the Windows cross-build and Wine.
 packages+=(groff-base man-db dpkg-dev file pkg-config g++-mingw-w64-x86-64 wine64)
 packages+=(libbenchmark-dev) # the benchmark tools
@@ -39,7 +40,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== clang-tidy"
 mapfile -t sources < <(git ls-files 'd88/*.cpp' 'platform/*.cpp' 'sectorcut/*.cpp' 'dirpull/*.cpp' 'd88info/*.cpp' \
-  ':!platform/platform_windows.cpp') # checked against the Windows headers by windows_check.sh
+  ':!platform/*_windows.cpp') # checked against the Windows headers by windows_check.sh
 clang-tidy -p build-check --quiet "${sources[@]}"
 echo "clang-tidy: no findings in ${#sources[@]} files"
 

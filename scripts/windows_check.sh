@@ -35,10 +35,11 @@ if [ -f "$native/CMakeCache.txt" ]; then
 else
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$native" -j "$jobs" --target sectorcut dirpull d88info e2e_tests e2e_d88info_tests >/dev/null
+cmake --build "$native" -j "$jobs" --target sectorcut dirpull d88info platform_table e2e_tests e2e_d88info_tests \
+  >/dev/null
 cmake --no-warn-unused-cli -S . -B build-windows --toolchain cmake/mingw-w64-x86_64.cmake -DD88_WERROR=ON \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-windows -j "$jobs" --target sectorcut dirpull d88info >/dev/null
+cmake --build build-windows -j "$jobs" --target sectorcut dirpull d88info platform_table >/dev/null
 
 echo "-- clang-tidy on the Windows platform layer"
 # clang finds MinGW's C++ headers only when told; GCC's own headers (its
@@ -50,7 +51,7 @@ while read -r dir; do
   esac
 done < <(x86_64-w64-mingw32-g++ -E -x c++ -v - </dev/null 2>&1 | sed -n 's/^ \(\/.*\)/\1/p')
 tidy_args+=("--extra-arg=-isystem/usr/x86_64-w64-mingw32/include")
-clang-tidy -p build-windows --quiet "${tidy_args[@]}" platform/platform_windows.cpp
+clang-tidy -p build-windows --quiet "${tidy_args[@]}" platform/*_windows.cpp
 echo "clang-tidy: no findings"
 
 wine_scratch windows_check
@@ -113,6 +114,18 @@ check() {
     head -20 "$dir/files.diff"
   fi
 }
+
+echo "-- the platform layer: SHA-256 known answers, Shift-JIS decoding of every byte and lead-byte pair"
+"$root/$native/platform/platform_table" >"$scratch/table-native.txt" || failed=$((failed + 1))
+"$wine" "$root/build-windows/platform/platform_table.exe" >"$scratch/table-windows.txt" || failed=$((failed + 1))
+if crlf <"$scratch/table-native.txt" | cmp -s - "$scratch/table-windows.txt"; then
+  passed=$((passed + 1))
+  echo "ok   platform-table ($(wc -l <"$scratch/table-native.txt") lines)"
+else
+  failed=$((failed + 1))
+  echo "FAIL platform-table: the Windows build's table differs"
+  diff <(crlf <"$scratch/table-native.txt") "$scratch/table-windows.txt" | head -20 || true
+fi
 
 echo "-- sectorcut"
 check cut-usage example sectorcut

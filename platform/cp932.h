@@ -1,0 +1,50 @@
+// Shift-JIS text (code page 932) to UTF-8, decoded by the system: iconv's
+// "CP932" converter on POSIX systems, MultiByteToWideChar(932) on Windows.
+// Both give the same text for the same bytes.
+//
+// The bytes are read one character at a time. A character is
+//   - a byte 0x20 to 0x7E (ASCII; 0x5C is the backslash, 0x7E the tilde, as
+//     code page 932 has them),
+//   - a byte 0xA1 to 0xDF (a half-width katakana),
+//   - a lead byte 0x81 to 0x9F or 0xE0 to 0xFC and the byte after it, when the
+//     system's converter knows the pair.
+// A byte that starts no character (a lone lead byte, a lead byte whose next
+// byte makes no known pair, 0x80, 0xA0, 0xFD to 0xFF) is invalid: it is
+// replaced on its own, and decoding goes on at the very next byte. So 0x83
+// 0x5C is ソ, while 0x83 0x20 is an invalid byte and a space.
+//
+// Control bytes (0x00 to 0x1F and 0x7F) are no characters of a name: in the
+// escape form they are written as \xNN like invalid bytes, so that the text
+// stays on one line and a terminal acts on none of them; in the replacement
+// form they are kept as they are (U+0000 to U+001F, U+007F), for a writer
+// that escapes them itself (JSON's \u00NN).
+#ifndef D88_PLATFORM_CP932_H
+#define D88_PLATFORM_CP932_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// What an invalid byte becomes.
+enum class InvalidByte {
+    escape,      // "\xNN": a backslash, an x and two upper-case hex digits
+    replacement, // U+FFFD, the replacement character (EF BF BD in UTF-8)
+};
+
+// The most UTF-8 bytes one input byte can give: a control byte as \xNN (4),
+// or a pair that decodes to a character of 3 UTF-8 bytes (1.5 per byte).
+constexpr size_t cp932_utf8_per_byte = 4;
+
+// Decodes size bytes into out, which holds capacity bytes, as UTF-8 followed
+// by a NUL byte; *length (when not null) receives the number of bytes before
+// the NUL. 0 when all of the text fits; E2BIG when it does not: out then holds
+// the text of as many whole characters as fit. When the system's converter
+// cannot be had, its error number, and out holds the empty text. A capacity of
+// size * cp932_utf8_per_byte + 1 always fits.
+int decode_cp932(const uint8_t* bytes, size_t size, InvalidByte invalid, char* out, size_t capacity,
+                 size_t* length);
+
+} // namespace platform
+
+#endif

@@ -1,0 +1,171 @@
+// The host services that come from the system: SHA-256 and Shift-JIS decoding.
+#include "cp932.h"
+#include "sha256.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const uint8_t* bytes_of(const std::string& text)
+{
+    return reinterpret_cast<const uint8_t*>(text.data());
+}
+
+std::string hex(const platform::Sha256Digest& digest)
+{
+    std::string text;
+    for (const uint8_t byte : digest.bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(byte));
+        text += pair;
+    }
+    return text;
+}
+
+// The messages of the Secure Hash Standard's examples (FIPS 180-2, appendix B)
+// and of its known empty-message value, with their digests.
+struct HashCase {
+    const char* name;
+    std::string message;
+    const char* digest;
+};
+
+std::vector<HashCase> hash_cases()
+{
+    return {
+        {"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"two blocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"a million a", std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+}
+
+TEST(Sha256, KnownAnswersAtOnce)
+{
+    for (const HashCase& c : hash_cases()) {
+        SCOPED_TRACE(c.name);
+        platform::Sha256Digest digest;
+        ASSERT_EQ(platform::sha256(bytes_of(c.message), c.message.size(), &digest), 0);
+        EXPECT_EQ(hex(digest), c.digest);
+    }
+}
+
+// Piece by piece, in pieces of every size from 0 up (none a multiple of the
+// 64-byte block but by chance), the same digest; a state can be used again.
+TEST(Sha256, KnownAnswersPieceByPiece)
+{
+    platform::Sha256 hash;
+    for (const HashCase& c : hash_cases()) {
+        SCOPED_TRACE(c.name);
+        sha256_begin(&hash);
+        size_t at = 0;
+        for (size_t piece = 0; at < c.message.size(); ++piece) {
+            const size_t size = std::min(piece % 131, c.message.size() - at);
+            sha256_add(&hash, bytes_of(c.message) + at, size);
+            at += size;
+        }
+        platform::Sha256Digest digest;
+        ASSERT_EQ(sha256_end(&hash, &digest), 0);
+        EXPECT_EQ(hex(digest), c.digest);
+    }
+}
+
+// Shift-JIS bytes with their text in UTF-8, invalid bytes as \xNN and as U+FFFD.
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::string escaped;
+    std::string replaced;
+};
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+std::vector<DecodeCase> decode_cases()
+{
+    return {
+        {"ASCII", "HELLO.BAS", "HELLO.BAS", "HELLO.BAS"},
+        {"a disk name in katakana", "\x83Q\x81[\x83\x80\x83" "f\x83" "B\x83X\x83N", "ゲームディスク", "ゲームディスク"},
+        // The second byte of ソ is the backslash's.
+        {"so, whose second byte is 0x5C", "\x83\\\x83t\x83g.BAS", "ソフト.BAS", "ソフト.BAS"},
+        {"the backslash and the tilde alone", "A\\B~", "A\\B~", "A\\B~"},
+        {"half-width katakana", "\xB1\xDF\xA1", "ｱﾟ｡", "ｱﾟ｡"},
+        {"a lone lead byte at the end", "AB\x83", "AB\\x83", "AB" + fffd},
+        {"a lead byte before a space", "\x83 X", "\\x83 X", fffd + " X"},
+        {"a lead byte before a control byte", std::string("\x81\n", 2), "\\x81\\x0A", fffd + "\n"},
+        {"a pair the code page does not know", "\x85@", "\\x85@", fffd + "@"},
+        {"two lead bytes that make a character", "\x81\x81" "A", "＝A", "＝A"},
+        {"bytes that start no character", "\x80\xA0\xFD\xFE\xFF", "\\x80\\xA0\\xFD\\xFE\\xFF",
+         fffd + fffd + fffd + fffd + fffd},
+        {"a newline and an escape", "A\nB\x1B[2J", "A\\x0AB\\x1B[2J", "A\nB\x1B[2J"},
+        {"NUL, unit separator, DEL", std::string("\x00\x1F\x7F", 3), "\\x00\\x1F\\x7F", std::string("\x00\x1F\x7F", 3)},
+        {"nothing", "", "", ""},
+    };
+}
+
+std::string decoded(const std::string& bytes, platform::InvalidByte invalid)
+{
+    std::vector<char> out(bytes.size() * platform::cp932_utf8_per_byte + 1, 'Z');
+    size_t length = 12345;
+    const int result = platform::decode_cp932(bytes_of(bytes), bytes.size(), invalid, out.data(), out.size(), &length);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(out.at(length), '\0');
+    return {out.data(), length};
+}
+
+TEST(Cp932, Decodes)
+{
+    for (const DecodeCase& c : decode_cases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decoded(c.bytes, platform::InvalidByte::escape), c.escaped);
+        EXPECT_EQ(decoded(c.bytes, platform::InvalidByte::replacement), c.replaced);
+    }
+}
+
+// Every byte that starts no character, at the end of the bytes, alone: the
+// bound of cp932_utf8_per_byte holds for the worst input.
+TEST(Cp932, WorstCaseFitsTheBound)
+{
+    std::string bytes;
+    for (int byte = 0; byte < 0x20; ++byte) {
+        bytes += static_cast<char>(byte);
+    }
+    bytes += "\x7F\x80\xA0\xFD\xFE\xFF\x81";
+    std::vector<char> out(bytes.size() * platform::cp932_utf8_per_byte + 1);
+    size_t length = 0;
+    ASSERT_EQ(platform::decode_cp932(bytes_of(bytes), bytes.size(), platform::InvalidByte::escape, out.data(),
+                                     out.size(), &length),
+              0);
+    EXPECT_EQ(length, bytes.size() * 4);
+}
+
+// When the text does not fit, whole characters only, and E2BIG.
+TEST(Cp932, StopsAtTheLastWholeCharacterThatFits)
+{
+    const std::string name = "\x83Q\x81[\x83\x80"; // ゲーム, 3 bytes each in UTF-8
+    struct Case {
+        size_t capacity;
+        std::string text;
+    };
+    for (const Case& c : {Case{0, ""}, Case{1, ""}, Case{3, ""}, Case{4, "ゲ"}, Case{9, "ゲー"}, Case{10, "ゲーム"}}) {
+        SCOPED_TRACE(c.capacity);
+        char out[16];
+        size_t length = 99;
+        const int result = platform::decode_cp932(bytes_of(name), name.size(), platform::InvalidByte::escape, out,
+                                                  c.capacity, &length);
+        EXPECT_EQ(result, c.text == "ゲーム" ? 0 : E2BIG);
+        EXPECT_EQ(length, c.text.size());
+        if (c.capacity > 0) {
+            EXPECT_EQ(std::string(out, length + 1), c.text + '\0');
+        }
+    }
+}
+
+} // namespace
