@@ -16,7 +16,28 @@ uint8_t SectorScratch[TrackLayout::kLongSectorBytes];
 
 uint8_t VolumeRun::VolumeDirectory[kDirectoryBytes];
 uint8_t VolumeRun::VolumeImage[kVolumeBytes];
-uint8_t VolumeRun::ByteSource[kVolumeBytes];
+VolumeRun::PlaceLayers VolumeRun::Layers[kPlaces];
+
+namespace {
+
+// The place (track * 6 + sector - 1) of a byte of the image, and where that
+// place begins in the image.
+struct PlaceOf {
+    int32_t index;
+    int32_t start;
+    int32_t bytes;
+};
+
+PlaceOf place_of(int32_t offset)
+{
+    const int32_t track = offset / TrackLayout::kTrackBytes;
+    const int32_t sector =
+        offset % TrackLayout::kTrackBytes / TrackLayout::kLongSectorBytes + TrackLayout::kFirstSector;
+    return {track * TrackLayout::kSectors + sector - TrackLayout::kFirstSector,
+            track * TrackLayout::kTrackBytes + TrackLayout::sector_offset(sector), TrackLayout::sector_bytes(sector)};
+}
+
+} // namespace
 
 int32_t FileCoverage::only_source() const
 {
@@ -32,7 +53,7 @@ VolumeRun::VolumeRun(D88Reader& reader) : reader(reader)
 {
     std::memset(VolumeDirectory, 0, sizeof VolumeDirectory);
     std::memset(VolumeImage, 0, sizeof VolumeImage);
-    std::memset(ByteSource, 0, sizeof ByteSource);
+    std::memset(Layers, 0, sizeof Layers);
 }
 
 DirectoryRead VolumeRun::begin_disk(int32_t index)
@@ -63,37 +84,80 @@ DirectoryRead VolumeRun::begin_disk(int32_t index)
 
 void VolumeRun::load()
 {
-    const auto own = static_cast<uint8_t>(disk + 1);
     for (int32_t t = TrackLayout::kFirstTrack; t <= TrackLayout::kLastTrack; ++t) {
         const ptrdiff_t track = static_cast<ptrdiff_t>(t) * TrackLayout::kTrackBytes;
         for (const TrackLayout::Run& run : TrackLayout::kRuns) {
             int32_t placed = 0;
             reader.read_sectors(t, TrackLayout::cylinder(t), TrackLayout::head(t), run.first_sector, run.size_code,
                                 VolumeImage + track + run.offset, run.bytes, &placed);
-            std::memset(ByteSource + track + run.offset, own, static_cast<size_t>(placed));
+            // The placed bytes fill the run's sectors one after another.
+            const int32_t piece = TrackLayout::code_bytes(run.size_code);
+            for (int32_t r = run.first_sector; placed > 0; ++r, placed -= piece) {
+                note_placed(t * TrackLayout::kSectors + r - TrackLayout::kFirstSector,
+                            placed < piece ? placed : piece);
+            }
         }
     }
+}
+
+void VolumeRun::note_placed(int32_t place, int32_t bytes)
+{
+    // The new prefix covers every layer that is not longer.
+    PlaceLayers& layers = Layers[place];
+    while (layers.count > 0 && layers.layer[layers.count - 1].length <= bytes) {
+        --layers.count;
+    }
+    layers.layer[layers.count++] = Layer{static_cast<uint16_t>(bytes), static_cast<uint8_t>(disk)};
+}
+
+int32_t VolumeRun::source(int32_t offset) const
+{
+    const PlaceOf place = place_of(offset);
+    const PlaceLayers& layers = Layers[place.index];
+    for (int32_t k = layers.count; k-- > 0;) {
+        if (offset - place.start < layers.layer[k].length) {
+            return layers.layer[k].disk;
+        }
+    }
+    return kZeros;
 }
 
 FileCoverage VolumeRun::coverage(const DirEntry& entry) const
 {
     FileCoverage coverage;
-    const auto own = static_cast<uint8_t>(disk + 1);
-    const int32_t start = entry_data_offset(entry);
-    const int32_t end = start + entry.file_size;
-    for (int32_t at = start; at < end; ++at) {
-        const uint8_t source = ByteSource[at];
-        if (source == own) {
-            continue;
+    // Each part [from, to) of a place, counted from the start of that place,
+    // that a source other than this disk holds.
+    const auto count = [&](int32_t source, int32_t from, int32_t to, int32_t place) {
+        if (source == disk || from >= to) {
+            return;
         }
-        if (coverage.unread_bytes++ == 0) {
-            const int32_t in_track = at % TrackLayout::kTrackBytes;
-            coverage.first_track = at / TrackLayout::kTrackBytes;
-            coverage.first_sector = in_track / TrackLayout::kLongSectorBytes + TrackLayout::kFirstSector;
+        if (coverage.unread_bytes == 0) {
+            coverage.first_track = place / TrackLayout::kSectors;
+            coverage.first_sector = place % TrackLayout::kSectors + TrackLayout::kFirstSector;
         }
-        if (coverage.source_bytes[source]++ == 0) {
+        coverage.unread_bytes += to - from;
+        if (coverage.source_bytes[source + 1] == 0) {
             ++coverage.source_count;
         }
+        coverage.source_bytes[source + 1] += to - from;
+    };
+    const int32_t end = entry_data_offset(entry) + entry.file_size;
+    for (int32_t at = entry_data_offset(entry); at < end;) {
+        const PlaceOf place = place_of(at);
+        const int32_t first = at - place.start;
+        const int32_t last = (end < place.start + place.bytes ? end : place.start + place.bytes) - place.start;
+        // The layers from the newest down, each covering from where the
+        // newer ones end.
+        const PlaceLayers& layers = Layers[place.index];
+        int32_t covered = 0;
+        for (int32_t k = layers.count; k-- > 0 && covered < last;) {
+            const int32_t length = layers.layer[k].length;
+            count(layers.layer[k].disk, first > covered ? first : covered, last < length ? last : length,
+                  place.index);
+            covered = length;
+        }
+        count(kZeros, first > covered ? first : covered, last, place.index);
+        at = place.start + last;
     }
     return coverage;
 }

@@ -2,9 +2,15 @@
 // each disk in turn is selected and its directory read; the first disk whose
 // directory is not complete ends the run; the 84 tracks of every other disk
 // are loaded into the one volume image, over whatever the disks before it
-// left there. The run keeps account, byte by byte, of which disk placed each
-// byte of the image, so that it can tell of every file which of its bytes are
-// its own disk's and what stands in for the others.
+// left there. The run keeps account of which disk last placed each byte of the
+// image, so that it can tell of every file which of its bytes are its own
+// disk's and what stands in for the others.
+//
+// A load places a run of whole sectors and then, of the sector that ends the
+// run, the bytes its record holds: in each sector's place, a disk's bytes are
+// a prefix of the place. So a place's sources are layers: the newest disk's
+// prefix on top, and under it each older disk's longer prefix, whose bytes
+// past the newer ones' still stand; past the longest, the image's zeros.
 #ifndef VOLUME_VOLUME_RUN_H
 #define VOLUME_VOLUME_RUN_H
 
@@ -100,7 +106,7 @@ public:
     FileCoverage coverage(const DirEntry& entry) const;
 
     // The disk that last placed byte offset of the image, or kZeros.
-    int32_t source(int32_t offset) const { return ByteSource[offset] - 1; }
+    int32_t source(int32_t offset) const;
 
     // The trouble marks of the record that the load read for sector of track
     // on the current disk; none when it found no record.
@@ -113,11 +119,26 @@ private:
     D88Reader& reader;
     int32_t disk = -1;
 
+    static constexpr int32_t kPlaces = TrackLayout::kTracks * TrackLayout::kSectors;
+
+    // The prefix of a sector's place that a disk placed last.
+    struct Layer {
+        uint16_t length; // bytes from the start of the place, 1 to its size
+        uint8_t disk;
+    };
+    // The layers of a place, oldest first: each newer one shorter than those
+    // under it, so a disk adds at most one to a place.
+    struct PlaceLayers {
+        uint8_t count;
+        Layer layer[D88Reader::kMaxDisks];
+    };
+
+    // Notes that the current disk placed the first bytes of the place.
+    void note_placed(int32_t place, int32_t bytes);
+
     static uint8_t VolumeDirectory[kDirectoryBytes];
     static uint8_t VolumeImage[kVolumeBytes];
-    // For each byte of the image, the disk that last placed it, plus one; 0
-    // for none.
-    static uint8_t ByteSource[kVolumeBytes];
+    static PlaceLayers Layers[kPlaces];
 };
 
 #endif

@@ -1,6 +1,5 @@
 #include "volume_text.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace {
@@ -16,19 +15,13 @@ public:
         }
     }
 
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
-    void
-    add(const char* format, ...)
+    // Appends the text that snprintf makes of format and args.
+    template <typename... Args> void add(const char* format, Args... args)
     {
         if (used + 1 >= size) {
             return;
         }
-        va_list args;
-        va_start(args, format);
-        const int wrote = std::vsnprintf(out + used, size - used, format, args);
-        va_end(args);
+        const int wrote = std::snprintf(out + used, size - used, format, args...);
         if (wrote > 0) {
             used += static_cast<size_t>(wrote) < size - used ? static_cast<size_t>(wrote) : size - used - 1;
         }
