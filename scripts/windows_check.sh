@@ -189,7 +189,7 @@ WRAPPER
   chmod +x "$scratch/bin/$program"
 done
 e2e_status=0
-export D88_SECTORCUT=$scratch/bin/sectorcut D88_DIRPULL=$scratch/bin/dirpull D88_D88INFO=$scratch/bin/d88info
+export D88_PROGRAM_DIR=$scratch/bin
 # D88info.CommandLine expects Linux's reason for a folder given as the
 # container; its other rows are cases of the list above.
 "$native/tests/e2e_tests" --gtest_brief=1 || e2e_status=$?
