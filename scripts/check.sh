@@ -12,8 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+. scripts/lib.sh
 . scripts/need_packages.sh
-packages=(cmake make g++ clang clang-tidy libgtest-dev libgmock-dev git)
+packages=(cmake make g++ clang clang-tidy libgtest-dev libgmock-dev git shellcheck)
 # Install, manual page and Debian package checks; the Windows cross-build and Wine.
 packages+=(groff-base man-db dpkg-dev file pkg-config g++-mingw-w64-x86-64 wine64)
 packages+=(libbenchmark-dev) # the benchmark tools
@@ -24,7 +25,7 @@ need_packages check.sh "${packages[@]}"
 echo "== build and test (warnings as errors)"
 cmake -S . -B build-check -DD88_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-check -j "$jobs"
-ctest --test-dir build-check --output-on-failure -j "$jobs"
+run_tests build-check
 
 echo "== build the benchmark tools (run them with scripts/bench.sh)"
 cmake -S . -B build-check -DD88_BUILD_BENCH=ON >/dev/null
@@ -35,7 +36,7 @@ cmake -S . -B build-sanitize -DD88_WERROR=ON -DD88_SANITIZE=ON -DCMAKE_BUILD_TYP
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  run_tests build-sanitize
 
 echo "== clang-tidy"
 mapfile -t sources < <(git ls-files 'd88/*.cpp' 'platform/*.cpp' 'sectorcut/*.cpp' 'dirpull/*.cpp' 'd88info/*.cpp' \

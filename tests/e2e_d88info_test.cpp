@@ -504,7 +504,7 @@ TEST(D88info, SampleContainersShowAs2DWithoutTheFixedLayout)
         SCOPED_TRACE(name);
         const std::string path = kSamplesDir + "/" + name;
         if (!std::ifstream(path).good()) {
-            GTEST_SKIP() << "no sample containers beside the checkout: " << kSamplesDir;
+            GTEST_SKIP() << "no sample containers in " << kSamplesDir;
         }
         const RunResult text = run_program({kD88info, path}, kSamplesDir);
         EXPECT_EQ(text.exit_code, 0);

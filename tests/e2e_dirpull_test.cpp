@@ -292,9 +292,9 @@ TEST(BothPrograms, EndCleanlyOnContainersFromOtherTools)
 {
     for (const char* name : {"cpm-2d.d88", "hubasic-2d.d88"}) {
         SCOPED_TRACE(name);
-        const std::string path = kSourceDir + "/../shared/samples/" + name;
+        const std::string path = std::string(SAMPLES_DIR) + "/" + name;
         if (!std::ifstream(path).good()) {
-            GTEST_SKIP() << "no samples beside the project";
+            GTEST_SKIP() << "no sample containers in " << SAMPLES_DIR;
         }
         ScratchDir dir;
         const RunResult pulled = run_program({kDirpull, path}, dir.path());
