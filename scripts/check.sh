@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the project and runs every check: all tests in a normal build with
-# warnings as errors, all tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, clang-tidy over the programs' own sources, the
+# Builds the project and runs every check: shellcheck over the scripts, all
+# tests in a normal build with warnings as errors, all tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, clang-tidy over the programs' own sources, the
 # install, manual pages and Debian package (package_check.sh), the Windows
 # cross-build run under Wine (windows_check.sh), and the fuzz targets
 # (fuzz.sh: corpus replay and a short run of each).
@@ -21,6 +21,10 @@ packages+=(libbenchmark-dev) # the benchmark tools
 # The fuzz targets (scripts/fuzz.sh): clang 14 and its libFuzzer runtime.
 packages+=(clang-14 libclang-rt-14-dev)
 need_packages check.sh "${packages[@]}"
+
+echo "== shellcheck"
+shellcheck -x scripts/*.sh .ci/run
+echo "shellcheck: no findings"
 
 echo "== build and test (warnings as errors)"
 cmake -S . -B build-check -DD88_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

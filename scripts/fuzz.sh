@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
 read -r -a targets <<<"${FUZZ_TARGETS:-reader volume cutter}"
-build=build-fuzz
+build="build-fuzz"
 jobs=$(nproc)
 
 echo "== build the fuzz targets"

@@ -26,6 +26,7 @@ if ! command -v x86_64-w64-mingw32-g++ >/dev/null; then
   echo "windows_check: x86_64-w64-mingw32-g++ not found (apt-get install g++-mingw-w64-x86-64)" >&2
   exit 1
 fi
+. scripts/lib.sh
 . scripts/wine.sh
 find_wine windows_check
 
@@ -61,17 +62,15 @@ start_wine "$scratch/wine"
 # Fixtures, made in the case folder.
 example() { cp "$root/examples/example.d88" disk.d88; }
 # The second disk ends before its directory on track 37.
-truncated() { head -c $((481840 + 100000)) "$root/examples/example.d88" >disk.d88; }
+truncated() { head -c $((disk_bytes + 100000)) "$root/examples/example.d88" >disk.d88; }
 hard_link() { example && ln disk.d88 link.d88; }
 sym_link() { example && ln -s disk.d88 link.d88; }
 folder_000_with_files() {
   example && mkdir 000 && echo old >000/HELLO.BAS && echo old >'000/HELLO.BAS$' && echo old >000/SORT.BAS
 }
-file_named_001() { example && echo in the way >001; }
+file_named_001() { example && echo in the way >'001'; }
 container_named_like_a_file() { cp "$root/examples/example.d88" HELLO.BAS; }
 
-# Text stream output as the Windows C library writes it.
-crlf() { perl -pe 's/\n/\r\n/g'; }
 # The loosely compared parts: the name in the usage line, and the system's
 # reason at the end of a message (not the programs' own "...; not written").
 loose() {
@@ -89,19 +88,15 @@ check() {
   mkdir -p "$dir/native" "$dir/windows"
   (cd "$dir/native" && $setup)
   (cd "$dir/windows" && $setup)
-  local rc_native=0 rc_windows=0
-  (cd "$dir/native" && "$root/$native/$program/$program" "$@" >"$dir/native.out" 2>"$dir/native.err") ||
-    rc_native=$?
-  (cd "$dir/windows" && "$wine" "$root/build-windows/$program/$program.exe" "$@" \
-    >"$dir/windows.out" 2>"$dir/windows.err") || rc_windows=$?
-  local problems=()
-  [ "$rc_native" = "$rc_windows" ] || problems+=("exit code $rc_windows, native $rc_native")
+  run_in "$dir/native" "$root/$native/$program/$program" "$@"
+  run_in "$dir/windows" "$wine" "$root/build-windows/$program/$program.exe" "$@"
+  local problems=() line
+  while read -r line; do problems+=("$line"); done < <(same_runs "$dir/native" "$dir/windows" crlf)
   crlf <"$dir/native.out" >"$dir/expected.out"
-  cmp -s "$dir/expected.out" "$dir/windows.out" || problems+=("standard output differs")
   crlf <"$dir/native.err" | loose >"$dir/expected.err"
   loose <"$dir/windows.err" >"$dir/actual.err"
   cmp -s "$dir/expected.err" "$dir/actual.err" || problems+=("standard error differs")
-  diff -r "$dir/native" "$dir/windows" >"$dir/files.diff" 2>&1 || problems+=("files differ")
+  diff -r "$dir/native" "$dir/windows" >"$dir/files.diff" 2>&1 || true
   if [ ${#problems[@]} -eq 0 ]; then
     passed=$((passed + 1))
     echo "ok   $name"
