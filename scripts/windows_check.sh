@@ -10,8 +10,9 @@
 #    compared loosely: the program name as invoked in the usage line, and the
 #    system's reason after "PROGRAM: NAME: ", which comes from each system's C
 #    library.
-# 2. The end-to-end tests (tests/e2e_tests) run on the .exe files through
-#    wrappers that require CR LF line ends and hand the output on with LF.
+# 2. The end-to-end tests, the damage table and the fault table run on the
+#    .exe files through wrappers that require CR LF line ends and hand the
+#    output on with LF (D88_PROGRAM_DIR names the wrappers' folder).
 #
 # Needs the Debian packages g++-mingw-w64-x86-64 and wine64. D88_NATIVE_BUILD
 # names a native build folder with the tests to use (default build-native);
@@ -36,7 +37,7 @@ if [ -f "$native/CMakeCache.txt" ]; then
 else
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$native" -j "$jobs" --target sectorcut dirpull d88info e2e_tests e2e_d88info_tests >/dev/null
+cmake --build "$native" -j "$jobs" --target sectorcut dirpull d88info e2e_tests e2e_d88info_tests robust_tests >/dev/null
 cmake --no-warn-unused-cli -S . -B build-windows --toolchain cmake/mingw-w64-x86_64.cmake -DD88_WERROR=ON \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-windows -j "$jobs" --target sectorcut dirpull d88info >/dev/null
@@ -189,5 +190,14 @@ export D88_PROGRAM_DIR=$scratch/bin
 # container; its other rows are cases of the list above.
 "$native/tests/e2e_tests" --gtest_brief=1 || e2e_status=$?
 "$native/tests/e2e_d88info_tests" --gtest_brief=1 --gtest_filter=-D88info.CommandLine || e2e_status=$?
+# The damage table and the fault table, through the same wrappers. Left out
+# are the fault rows that Wine cannot stand in for: those run as another user
+# (Wine refuses a prefix that user does not own) or under a file size limit,
+# and those that expect Linux's reason for a failed open or write (the reason
+# comes from each system's C library).
+linux_only='*without_write_permission*:*file_size_limit*:*not_listed*:*below_a_plain_file*:*onto_a_folder*'
+linux_only+=':*named___and___*:*past_the_longest_name*'
+"$native/tests/robust_tests" --gtest_brief=1 --gtest_filter="NamedDamage/*:FaultTable/*:-$linux_only" ||
+  e2e_status=$?
 
 [ "$failed" -eq 0 ] && [ "$e2e_status" -eq 0 ]
