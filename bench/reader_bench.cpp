@@ -6,6 +6,7 @@
 #include "d88_builder.h"
 #include "d88_reader.h"
 #include "run_program.h"
+#include "track_layout.h"
 
 using namespace d88test;
 

@@ -21,13 +21,9 @@ reps=${1:-7}
 root=$PWD
 build=$root/build-bench
 
-need=()
-command -v strace >/dev/null || need+=(strace)
-[ -x /usr/bin/time ] || need+=(time)
-dpkg -s libbenchmark-dev >/dev/null 2>&1 || need+=(libbenchmark-dev)
-if [ ${#need[@]} -gt 0 ]; then
-  apt-get update -qq && apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+. scripts/lib.sh
+. scripts/need_packages.sh
+need_packages bench.sh cmake make g++ libbenchmark-dev strace time
 
 cmake -S . -B "$build" -DD88_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j 2 >/dev/null
@@ -49,8 +45,8 @@ for disks in 1 8 64; do
 done
 files=$(wc -l <c64.list)
 container=$(stat -c %s c64.d88)
-disk_bytes=$(stat -c %s c1.d88)
-cut_bytes=473088
+c1_bytes=$(stat -c %s c1.d88)
+cut_bytes=$volume_bytes
 
 echo "scratch folder on $(stat -f -c %T "$work"); load before: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) on $(nproc) cores"
 
@@ -152,7 +148,7 @@ printf '  %-44s %9s\n' "each disk added from 8 to 64 disks" "$(awk -v a="$d8" -v
 echo
 echo "Bytes read from the kernel per container byte:"
 printf '  %-44s %s\n' "dirpull, 64 disks ($container bytes)" "$(ratio "$dirpull_read" "$container") ($dirpull_read bytes)"
-printf '  %-44s %s\n' "sectorcut, whole disk ($disk_bytes bytes)" "$(ratio "$cut_read" "$disk_bytes") ($cut_read bytes)"
+printf '  %-44s %s\n' "sectorcut, whole disk ($c1_bytes bytes)" "$(ratio "$cut_read" "$c1_bytes") ($cut_read bytes)"
 echo
 echo "System calls per extracted file (dirpull, 64 disks):"
 printf '  total %s: openat %s, write %s, close %s, stat %s, read %s, lseek %s\n' \

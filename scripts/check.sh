@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the project and runs every check: all tests in a normal build with
-# warnings as errors, all tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, clang-tidy over the programs' own sources, the
+# Builds the project and runs every check: shellcheck over the scripts, all
+# tests in a normal build with warnings as errors, all tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, clang-tidy over the programs' own sources, the
 # install, manual pages and Debian package (package_check.sh), the Windows
 # cross-build run under Wine (windows_check.sh), and the fuzz targets
 # (fuzz.sh: corpus replay and a short run of each).
@@ -12,8 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+. scripts/lib.sh
 . scripts/need_packages.sh
-packages=(cmake make g++ clang clang-tidy libgtest-dev libgmock-dev git)
+packages=(cmake make g++ clang clang-tidy libgtest-dev libgmock-dev git shellcheck)
 packages+=(libmd-dev) # SHA-256, linked statically into the programs
 # Install, manual page and Debian package checks; the Windows cross-build and Wine.
 packages+=(groff-base man-db dpkg-dev file pkg-config g++-mingw-w64-x86-64 wine64)
@@ -22,10 +23,14 @@ packages+=(libbenchmark-dev) # the benchmark tools
 packages+=(clang-14 libclang-rt-14-dev)
 need_packages check.sh "${packages[@]}"
 
+echo "== shellcheck"
+shellcheck -x scripts/*.sh .ci/run
+echo "shellcheck: no findings"
+
 echo "== build and test (warnings as errors)"
 cmake -S . -B build-check -DD88_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-check -j "$jobs"
-ctest --test-dir build-check --output-on-failure -j "$jobs"
+run_tests build-check
 
 echo "== build the benchmark tools (run them with scripts/bench.sh)"
 cmake -S . -B build-check -DD88_BUILD_BENCH=ON >/dev/null
@@ -36,7 +41,7 @@ cmake -S . -B build-sanitize -DD88_WERROR=ON -DD88_SANITIZE=ON -DCMAKE_BUILD_TYP
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  run_tests build-sanitize
 
 echo "== clang-tidy"
 mapfile -t sources < <(git ls-files 'd88/*.cpp' 'platform/*.cpp' 'sectorcut/*.cpp' 'dirpull/*.cpp' 'd88info/*.cpp' \

@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
 read -r -a targets <<<"${FUZZ_TARGETS:-reader volume cutter}"
-build=build-fuzz
+build="build-fuzz"
 jobs=$(nproc)
 
 echo "== build the fuzz targets"
@@ -25,7 +25,7 @@ trap 'rm -rf "$fresh"' EXIT
 "$build/fuzz/make_fuzz_corpus" "$fresh"
 diff -r "$fresh" fuzz/corpus || {
   echo "fuzz: fuzz/corpus differs from what the generator makes (after a change to it or to" >&2
-  echo "tests/d88_builder.cpp); remake it: rm -r fuzz/corpus && $build/fuzz/make_fuzz_corpus fuzz/corpus" >&2
+  echo "testsupport/d88_builder.cpp); remake it: rm -r fuzz/corpus && $build/fuzz/make_fuzz_corpus fuzz/corpus" >&2
   exit 1
 }
 

@@ -9,21 +9,14 @@
 # and is removed again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 jobs=$(nproc)
-build=build-package
+build="build-package"
 
-programs=(sectorcut dirpull)
-if [ -f d88info/CMakeLists.txt ]; then
-  programs+=(d88info)
-fi
+programs=(sectorcut dirpull d88info)
+. scripts/lib.sh
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/package_check.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-fail() {
-  echo "package_check: $*" >&2
-  exit 1
-}
 
 echo "-- build and install"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DD88_BUILD_TESTS=OFF -DD88_WERROR=ON >/dev/null
@@ -78,21 +71,19 @@ exercise() {
   (
     cd "$run"
     "$usr/bin/dirpull" example.d88 >listing.txt || fail "dirpull: exit code $?"
-    grep -qx '\[GAMES DISK\] -> 000' listing.txt && grep -qx '\[TOOLS\] -> 001' listing.txt ||
+    { grep -qx '\[GAMES DISK\] -> 000' listing.txt && grep -qx '\[TOOLS\] -> 001' listing.txt; } ||
       fail "dirpull: no disk header lines in: $(cat listing.txt)"
-    [ "$(ls 000 | wc -l)" = 4 ] && [ "$(ls 001 | wc -l)" = 3 ] || fail "dirpull: not 4 + 3 files extracted"
-    [ "$("$usr/bin/sectorcut" example.d88 all.bin 0 0 1 473088)" = "cutting ... all.bin" ] ||
+    { [ "$(find 000 -type f | wc -l)" = 4 ] && [ "$(find 001 -type f | wc -l)" = 3 ]; } || fail "dirpull: not 4 + 3 files extracted"
+    [ "$("$usr/bin/sectorcut" example.d88 all.bin 0 0 1 "$volume_bytes")" = "cutting ... all.bin" ] ||
       fail "sectorcut: no progress line"
-    [ "$(stat -c %s all.bin)" = 473088 ] || fail "sectorcut: the whole disk is not 473088 bytes"
+    [ "$(stat -c %s all.bin)" = "$volume_bytes" ] || fail "sectorcut: the whole disk is not $volume_bytes bytes"
     # HELLO.BAS is the 69 bytes at track 1, sector 1: the two programs must agree.
-    cmp -s <(tail -c +$((5632 + 1)) all.bin | head -c 69) 000/HELLO.BAS ||
+    cmp -s <(tail -c +$((track_bytes + 1)) all.bin | head -c 69) 000/HELLO.BAS ||
       fail "sectorcut's track 1 and dirpull's HELLO.BAS differ"
-    if [ -x "$usr/bin/d88info" ]; then
-      "$usr/bin/d88info" example.d88 >info.txt || fail "d88info: exit code $?"
-      [ -s info.txt ] || fail "d88info: printed nothing"
-    fi
+    "$usr/bin/d88info" example.d88 >info.txt || fail "d88info: exit code $?"
+    [ -s info.txt ] || fail "d88info: printed nothing"
     for program in "${programs[@]}"; do
-      page=$(MANPATH=$usr/share/man man -w "$program") && [[ $page == "$usr"/* ]] ||
+      { page=$(MANPATH=$usr/share/man man -w "$program") && [[ $page == "$usr"/* ]]; } ||
         fail "man $program: no page under $usr/share/man"
       MANPATH=$usr/share/man man "$program" | grep -q "^NAME" || fail "man $program: does not render"
     done
@@ -142,7 +133,7 @@ sysroot=$scratch/root
 admin=$sysroot/var/lib/dpkg
 mkdir -p "$admin/info" "$admin/updates"
 touch "$admin/status"
-for dependency in $(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | awk '{print $1}' | sort -u); do
+for dependency in $(dpkg-deb -f "$deb" Depends | sed 's/[,|]/\n/g' | awk '{print $1}' | sort -u); do
   dpkg-query -s "$dependency" >>"$admin/status" 2>/dev/null || fail "dependency $dependency is not installed"
   echo >>"$admin/status"
   touch "$admin/info/$(dpkg-query -W -f='${binary:Package}' "$dependency").list"

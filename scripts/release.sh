@@ -29,14 +29,10 @@ if [ "${1:-}" = --check ]; then
   check=true
   shift
 fi
-[ $# = 1 ] && [ -n "$1" ] || usage
+if [ $# != 1 ] || [ -z "$1" ]; then usage; fi
 outdir=$1
 
-fail() {
-  echo "release: $*" >&2
-  exit 1
-}
-
+. "$root/scripts/lib.sh"
 . "$root/scripts/need_packages.sh"
 need_packages release.sh cmake make g++ libmd-dev git dpkg-dev file g++-mingw-w64-x86-64 groff-base zip
 
@@ -69,7 +65,6 @@ plain_page() {
   printf '%s\n' "$text"
 }
 
-crlf() { sed 's/\r$//; s/$/\r/'; }
 
 # Scratch folders, removed at the end unless KEEP_SCRATCH=1.
 scratch=()

@@ -33,10 +33,7 @@ native=${D88_NATIVE_BUILD:-build-check}
 }
 out=$(cd "$1" && pwd)
 
-fail() {
-  echo "release_check: $*" >&2
-  exit 1
-}
+. scripts/lib.sh
 # files_are ARCHIVE FOLDER TOP NAME...: FOLDER holds the files TOP/NAME and no others.
 files_are() {
   local archive=$1 folder=$2 top=$3
@@ -71,13 +68,12 @@ tar -xzf "$out/$name.tar.gz" -C "$scratch"
 [ "$(ls "$scratch")" = "$name" ] || fail "$name.tar.gz does not hold the one folder $name/"
 diff <(cd "$scratch/$name" && find . -type f | sed 's|^\./||' | sort) <(git ls-files | sort) >/dev/null ||
   echo "release_check: note: the source archive is not this checkout's file list (another commit?)"
-cmake -S "$scratch/$name" -B "$scratch/source-build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DD88_WERROR=ON >/dev/null
+# The sample containers are beside this checkout, not beside the unpacked source.
+cmake -S "$scratch/$name" -B "$scratch/source-build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DD88_WERROR=ON \
+  -DD88_SAMPLES_DIR="$root/../shared/samples" >/dev/null
 cmake --build "$scratch/source-build" -j "$jobs" >/dev/null
-ctest --test-dir "$scratch/source-build" -j "$jobs" --output-on-failure >"$scratch/ctest.log" 2>&1 ||
-  fail "the tests of the source archive failed: $(cat "$scratch/ctest.log")"
+run_tests "$scratch/source-build" >"$scratch/ctest.log" 2>&1 || fail "the tests of the source archive: $(cat "$scratch/ctest.log")"
 grep -E '^[0-9]+% tests passed' "$scratch/ctest.log"
-skipped=$(grep -c '(Skipped)$' "$scratch/ctest.log" || true)
-[ "$skipped" = 0 ] || echo "($skipped skipped: the sample containers are not beside the unpacked source)"
 
 echo "-- the Debian package"
 deb=$out/d88tools_${version}_amd64.deb
@@ -95,31 +91,24 @@ if [ ! -f "$native/CMakeCache.txt" ]; then
 fi
 cmake --build "$native" -j "$jobs" --target dirpull >/dev/null
 # pull NAME PROGRAM...: runs PROGRAM on a copy of the example in the fresh
-# folder runs/NAME; its exit code, standard output and error go into
-# runs/NAME.rc, .out and .err.
+# folder runs/NAME (run_in).
 mkdir "$scratch/runs"
 pull() {
-  local dir=$scratch/runs/$1 rc=0
+  local dir=$scratch/runs/$1
   shift
   mkdir "$dir"
   cp examples/example.d88 "$dir/"
-  (cd "$dir" && "$@" example.d88 >"$dir.out" 2>"$dir.err") || rc=$?
-  echo "$rc" >"$dir.rc"
+  run_in "$dir" "$@" example.d88
 }
-# same NAME WHAT: NAME's run gave what the build under test gave, byte for
-# byte (for Windows, with CR LF for LF in its output).
+# same NAME WHAT [crlf]: NAME's run gave what the build under test gave, byte
+# for byte (with crlf, CR LF for LF in its output), and neither complained.
 same() {
-  local runs=$scratch/runs expected_out=$scratch/runs/native.out
-  if [ "$1" = windows ]; then
-    expected_out=$runs/native.crlf.out
-    sed 's/$/\r/' "$runs/native.out" >"$expected_out"
-  fi
-  cmp -s "$runs/native.rc" "$runs/$1.rc" || fail "$2: exit code $(cat "$runs/$1.rc"), not $(cat "$runs/native.rc")"
-  cmp -s "$expected_out" "$runs/$1.out" || fail "$2: standard output differs from the build under test"
+  local runs=$scratch/runs differences
+  differences=$(same_runs "$runs/native" "$runs/$1" "${3:-}")
+  [ -z "$differences" ] || fail "$2: not as the build under test: $differences"
   if [ -s "$runs/native.err" ] || [ -s "$runs/$1.err" ]; then
     fail "$2: complaints: $(cat "$runs/native.err" "$runs/$1.err")"
   fi
-  diff -r "$runs/native" "$runs/$1" || fail "$2: the extracted files differ from the build under test"
   echo "$2: the same $(find "$runs/$1" -type f | wc -l) files and output as $native/dirpull/dirpull"
 }
 pull native "$root/$native/dirpull/dirpull"
@@ -164,6 +153,6 @@ start_wine "$scratch/wine"
 [ "$("$wine" "$scratch/windows/$windows/d88info.exe" --version)" = "d88info $version"$'\r' ] ||
   fail "d88info.exe --version"
 pull windows "$wine" "$scratch/windows/$windows/dirpull.exe"
-same windows "Windows zip's dirpull.exe"
+same windows "Windows zip's dirpull.exe" crlf
 
 echo "release_check: the release of d88tools $version is sound"

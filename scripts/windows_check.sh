@@ -10,8 +10,9 @@
 #    compared loosely: the program name as invoked in the usage line, and the
 #    system's reason after "PROGRAM: NAME: ", which comes from each system's C
 #    library.
-# 2. The end-to-end tests (tests/e2e_tests) run on the .exe files through
-#    wrappers that require CR LF line ends and hand the output on with LF.
+# 2. The end-to-end tests, the damage table and the fault table run on the
+#    .exe files through wrappers that require CR LF line ends and hand the
+#    output on with LF (D88_PROGRAM_DIR names the wrappers' folder).
 #
 # Needs the Debian packages g++-mingw-w64-x86-64 and wine64. D88_NATIVE_BUILD
 # names a native build folder with the tests to use (default build-native);
@@ -26,6 +27,7 @@ if ! command -v x86_64-w64-mingw32-g++ >/dev/null; then
   echo "windows_check: x86_64-w64-mingw32-g++ not found (apt-get install g++-mingw-w64-x86-64)" >&2
   exit 1
 fi
+. scripts/lib.sh
 . scripts/wine.sh
 find_wine windows_check
 
@@ -36,7 +38,7 @@ else
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$native" -j "$jobs" --target sectorcut dirpull d88info platform_table e2e_tests e2e_d88info_tests \
-  >/dev/null
+  robust_tests >/dev/null
 cmake --no-warn-unused-cli -S . -B build-windows --toolchain cmake/mingw-w64-x86_64.cmake -DD88_WERROR=ON \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-windows -j "$jobs" --target sectorcut dirpull d88info platform_table >/dev/null
@@ -62,17 +64,15 @@ start_wine "$scratch/wine"
 # Fixtures, made in the case folder.
 example() { cp "$root/examples/example.d88" disk.d88; }
 # The second disk ends before its directory on track 37.
-truncated() { head -c $((481840 + 100000)) "$root/examples/example.d88" >disk.d88; }
+truncated() { head -c $((disk_bytes + 100000)) "$root/examples/example.d88" >disk.d88; }
 hard_link() { example && ln disk.d88 link.d88; }
 sym_link() { example && ln -s disk.d88 link.d88; }
 folder_000_with_files() {
   example && mkdir 000 && echo old >000/HELLO.BAS && echo old >'000/HELLO.BAS$' && echo old >000/SORT.BAS
 }
-file_named_001() { example && echo in the way >001; }
+file_named_001() { example && echo in the way >'001'; }
 container_named_like_a_file() { cp "$root/examples/example.d88" HELLO.BAS; }
 
-# Text stream output as the Windows C library writes it.
-crlf() { perl -pe 's/\n/\r\n/g'; }
 # The loosely compared parts: the name in the usage line, and the system's
 # reason at the end of a message (not the programs' own "...; not written").
 loose() {
@@ -90,19 +90,15 @@ check() {
   mkdir -p "$dir/native" "$dir/windows"
   (cd "$dir/native" && $setup)
   (cd "$dir/windows" && $setup)
-  local rc_native=0 rc_windows=0
-  (cd "$dir/native" && "$root/$native/$program/$program" "$@" >"$dir/native.out" 2>"$dir/native.err") ||
-    rc_native=$?
-  (cd "$dir/windows" && "$wine" "$root/build-windows/$program/$program.exe" "$@" \
-    >"$dir/windows.out" 2>"$dir/windows.err") || rc_windows=$?
-  local problems=()
-  [ "$rc_native" = "$rc_windows" ] || problems+=("exit code $rc_windows, native $rc_native")
+  run_in "$dir/native" "$root/$native/$program/$program" "$@"
+  run_in "$dir/windows" "$wine" "$root/build-windows/$program/$program.exe" "$@"
+  local problems=() line
+  while read -r line; do problems+=("$line"); done < <(same_runs "$dir/native" "$dir/windows" crlf)
   crlf <"$dir/native.out" >"$dir/expected.out"
-  cmp -s "$dir/expected.out" "$dir/windows.out" || problems+=("standard output differs")
   crlf <"$dir/native.err" | loose >"$dir/expected.err"
   loose <"$dir/windows.err" >"$dir/actual.err"
   cmp -s "$dir/expected.err" "$dir/actual.err" || problems+=("standard error differs")
-  diff -r "$dir/native" "$dir/windows" >"$dir/files.diff" 2>&1 || problems+=("files differ")
+  diff -r "$dir/native" "$dir/windows" >"$dir/files.diff" 2>&1 || true
   if [ ${#problems[@]} -eq 0 ]; then
     passed=$((passed + 1))
     echo "ok   $name"
@@ -202,10 +198,19 @@ WRAPPER
   chmod +x "$scratch/bin/$program"
 done
 e2e_status=0
-export D88_SECTORCUT=$scratch/bin/sectorcut D88_DIRPULL=$scratch/bin/dirpull D88_D88INFO=$scratch/bin/d88info
+export D88_PROGRAM_DIR=$scratch/bin
 # D88info.CommandLine expects Linux's reason for a folder given as the
 # container; its other rows are cases of the list above.
 "$native/tests/e2e_tests" --gtest_brief=1 || e2e_status=$?
 "$native/tests/e2e_d88info_tests" --gtest_brief=1 --gtest_filter=-D88info.CommandLine || e2e_status=$?
+# The damage table and the fault table, through the same wrappers. Left out
+# are the fault rows that Wine cannot stand in for: those run as another user
+# (Wine refuses a prefix that user does not own) or under a file size limit,
+# and those that expect Linux's reason for a failed open or write (the reason
+# comes from each system's C library).
+linux_only='*without_write_permission*:*file_size_limit*:*not_listed*:*below_a_plain_file*:*onto_a_folder*'
+linux_only+=':*named___and___*:*past_the_longest_name*'
+"$native/tests/robust_tests" --gtest_brief=1 --gtest_filter="NamedDamage/*:FaultTable/*:-$linux_only" ||
+  e2e_status=$?
 
 [ "$failed" -eq 0 ] && [ "$e2e_status" -eq 0 ]

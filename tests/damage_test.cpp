@@ -24,15 +24,6 @@ const std::string kNoSuchDisk = "\x8ew\x92\xe8\x82\xcc\x83"
                                 "f\x83"
                                 "B\x83X\x83N\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1.\n";
 
-Bytes pattern_bytes(size_t size, int seed)
-{
-    Bytes data(size);
-    for (size_t i = 0; i < size; ++i) {
-        data[i] = static_cast<uint8_t>(i * 11 + static_cast<size_t>(seed) * 29 + 1);
-    }
-    return data;
-}
-
 Bytes zeros(size_t size)
 {
     return Bytes(size, 0);

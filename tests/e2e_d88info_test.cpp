@@ -19,7 +19,7 @@ using namespace d88test;
 
 namespace {
 
-const std::string kD88info = program_under_test("D88_D88INFO", D88INFO_EXE);
+const std::string kD88info = program_under_test("d88info", D88INFO_EXE);
 const std::string kSourceDir = SOURCE_DIR;
 const std::string kSamplesDir = SAMPLES_DIR;
 
@@ -29,7 +29,6 @@ const std::string kUsage = "Usage: d88info CONTAINER [-t] [-l] [-j]\n"
                            "       -l  : list the files of every directory and their state\n"
                            "       -j  : write one JSON document instead of text\n";
 
-constexpr int kDiskBytes = 688 + 84 * (6 * 16 + 5632); // a disk of the fixed layout: 481,840
 
 RunResult run_info(const Bytes& container, std::vector<std::string> options)
 {
@@ -373,7 +372,7 @@ TEST(D88info, JsonCarriesRawNamesAndRecords)
     EXPECT_EQ(disk["name"].text, "\x83\x65\"Q\\\x01~");
     EXPECT_EQ(disk["media_type"].integer(), 0);
     EXPECT_EQ(disk["media"].text, "2D");
-    EXPECT_EQ(disk["size"].integer(), kDiskBytes - 324);
+    EXPECT_EQ(disk["size"].integer(), kLayoutDiskBytes - 324);
     const JsonValue* track = find_track(disk, 2);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ((*track)["entry"].integer(), 688 + 2 * 5728);
@@ -505,7 +504,7 @@ TEST(D88info, SampleContainersShowAs2DWithoutTheFixedLayout)
         SCOPED_TRACE(name);
         const std::string path = kSamplesDir + "/" + name;
         if (!std::ifstream(path).good()) {
-            GTEST_SKIP() << "no sample containers beside the checkout: " << kSamplesDir;
+            GTEST_SKIP() << "no sample containers in " << kSamplesDir;
         }
         const RunResult text = run_program({kD88info, path}, kSamplesDir);
         EXPECT_EQ(text.exit_code, 0);

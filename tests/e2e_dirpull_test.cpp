@@ -9,26 +9,6 @@ using namespace d88test;
 
 namespace {
 
-Bytes data_of(size_t length, uint8_t seed)
-{
-    Bytes out(length);
-    for (size_t i = 0; i < length; ++i) {
-        out[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
-    }
-    return out;
-}
-
-// Every path below root, relative, sorted, folders with a trailing '/'.
-std::vector<std::string> tree(const std::string& root)
-{
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-        out.push_back(std::filesystem::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 RunResult dirpull(const ScratchDir& dir, std::vector<std::string> options = {},
                   const std::string& container = "c.d88")
 {
@@ -66,8 +46,8 @@ const std::string kCannotOpen =
 TEST(Dirpull, ExtractsEveryFileOfEveryDisk)
 {
     Volume one;
-    const Bytes game = data_of(3000, 1), readme = data_of(600, 2), odd = data_of(10, 3),
-                back = data_of(700, 4);
+    const Bytes game = pattern_bytes(3000, 1), readme = pattern_bytes(600, 2), odd = pattern_bytes(10, 3),
+                back = pattern_bytes(700, 4);
     one.add_file("GAME", "BIN", 0x01, 1, 1, 0x1234, game);
     one.add_file("READ", "ME", 0x00, 2, 11, 0, readme);
     one.set_entry(2, Bytes(16, 0x20));
@@ -75,9 +55,9 @@ TEST(Dirpull, ExtractsEveryFileOfEveryDisk)
     one.add_file("ZERO", "DAT", 0x00, 5, 1, 0, {});
     one.add_file("BACK", "BIN", 0x81, 6, 0, 0xFFFF, back);
     one.end_directory_at(6);
-    one.add_file("AFTER", "END", 0x00, 7, 1, 0, data_of(5, 5)); // behind the end mark
+    one.add_file("AFTER", "END", 0x00, 7, 1, 0, pattern_bytes(5, 5)); // behind the end mark
     Volume two;
-    const Bytes game2 = data_of(65535, 6);
+    const Bytes game2 = pattern_bytes(65535, 6);
     two.add_file("GAME", "BIN", 0x01, 10, 5, 0xC000, game2);
     const Bytes c = build({one.to_disk("DISK-A"), two.to_disk("0123456789ABCDEF")});
 
@@ -94,7 +74,7 @@ TEST(Dirpull, ExtractsEveryFileOfEveryDisk)
                      "BACK.BIN   : [BIN] trk=06 sec=01 trkofs=FFFFFE00 adr=FFFF size=02BC\n"
                      "\n[0123456789ABCDEF] -> 001\n"
                      "GAME.BIN   : [BIN] trk=10 sec=03 trkofs=0800 adr=C000 size=FFFF\n");
-    EXPECT_EQ(tree(dir.path()),
+    EXPECT_EQ(list_tree(dir.path()),
               (std::vector<std::string>{"000/", "000/A#B#", "000/BACK.BIN", "000/GAME.BIN", "000/READ.ME",
                                         "000/ZERO.DAT", "001/", "001/GAME.BIN", "c.d88"}));
     expect_file(dir / "000/GAME.BIN", game);
@@ -109,7 +89,7 @@ TEST(Dirpull, ExtractsEveryFileOfEveryDisk)
 TEST(Dirpull, ReadsOptionsFromTheSecondArgumentOn)
 {
     ScratchDir dir;
-    write_file(dir / "c.d88", build({one_file_disk("D", "F", "BAS", data_of(5, 1))}));
+    write_file(dir / "c.d88", build({one_file_disk("D", "F", "BAS", pattern_bytes(5, 1))}));
     struct Case {
         const char* what;
         std::vector<std::string> argv; // after the program name
@@ -147,7 +127,7 @@ TEST(Dirpull, ReadsOptionsFromTheSecondArgumentOn)
 TEST(Dirpull, RenamesTakenNamesWithDollarSigns)
 {
     // Two disks with the same names; a 10-byte name grows past its column.
-    const Bytes a1 = data_of(20, 1), a2 = data_of(30, 2);
+    const Bytes a1 = pattern_bytes(20, 1), a2 = pattern_bytes(30, 2);
     auto disk = [](const std::string& name, const Bytes& data) {
         Volume v;
         v.add_file("ABCDEF", "GHI", 0x00, 1, 1, 0, data);
@@ -176,12 +156,12 @@ TEST(Dirpull, RenamesTakenNamesWithDollarSigns)
     write_file(plain / "c.d88", build({disk("ONE", a1), disk("TWO", a2)}));
     EXPECT_EQ(dirpull(plain, {"-d"}).exit_code, 0);
     expect_file(plain / "X", a2);
-    EXPECT_EQ(tree(plain.path()), (std::vector<std::string>{"ABCDEF.GHI", "X", "c.d88"}));
+    EXPECT_EQ(list_tree(plain.path()), (std::vector<std::string>{"ABCDEF.GHI", "X", "c.d88"}));
 }
 
 TEST(Dirpull, UsesAnExistingDiskFolder)
 {
-    const Bytes fresh = data_of(40, 9);
+    const Bytes fresh = pattern_bytes(40, 9);
     for (const bool rename : {false, true}) {
         SCOPED_TRACE(rename ? "with -f: kept" : "replaced");
         ScratchDir dir;
@@ -200,21 +180,21 @@ TEST(Dirpull, UsesAnExistingDiskFolder)
 TEST(Dirpull, SameNamesOnOneDiskAreAllListedAndTheLaterWins)
 {
     Volume v;
-    v.add_file("TWICE", "BAS", 0x00, 1, 1, 0, data_of(10, 1));
-    v.add_file("TWICE", "BAS", 0x00, 2, 1, 0, data_of(12, 2));
+    v.add_file("TWICE", "BAS", 0x00, 1, 1, 0, pattern_bytes(10, 1));
+    v.add_file("TWICE", "BAS", 0x00, 2, 1, 0, pattern_bytes(12, 2));
     ScratchDir dir;
     write_file(dir / "c.d88", build({v.to_disk("D")}));
     const RunResult r = dirpull(dir);
     EXPECT_EQ(r.out, "\n[D] -> 000\n"
                      "TWICE.BAS  : [BAS] trk=01 sec=01 trkofs=0000          size=000A\n"
                      "TWICE.BAS  : [BAS] trk=02 sec=01 trkofs=0000          size=000C\n");
-    expect_file(dir / "000/TWICE.BAS", data_of(12, 2));
+    expect_file(dir / "000/TWICE.BAS", pattern_bytes(12, 2));
 }
 
 TEST(Dirpull, StopsAtTheFirstDiskWithoutAWholeDirectory)
 {
-    const Bytes first = data_of(100, 1);
-    Disk broken = one_file_disk("BROKEN", "G", "BAS", data_of(10, 2));
+    const Bytes first = pattern_bytes(100, 1);
+    Disk broken = one_file_disk("BROKEN", "G", "BAS", pattern_bytes(10, 2));
     broken.tracks[37].sectors.pop_back(); // directory sector 6 missing
     struct Case {
         const char* what;
@@ -240,7 +220,7 @@ TEST(Dirpull, StopsAtTheFirstDiskWithoutAWholeDirectory)
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.out, k.out);
         EXPECT_EQ(r.err, k.err);
-        EXPECT_EQ(tree(dir.path()), k.tree);
+        EXPECT_EQ(list_tree(dir.path()), k.tree);
     }
 }
 
@@ -249,7 +229,7 @@ TEST(Dirpull, ALaterDiskKeepsThePreviousDiskBytesWhereItsSectorsAreMissing)
     // The second disk lists the same 3000-byte file, from track 1 sector 1,
     // but lacks sector 2 of track 1: sectors 2 to 5 keep the first disk's bytes.
     Volume v1, v2;
-    const Bytes d1 = data_of(3000, 1), d2 = data_of(3000, 2);
+    const Bytes d1 = pattern_bytes(3000, 1), d2 = pattern_bytes(3000, 2);
     v1.add_file("F", "BIN", 0x01, 1, 1, 0, d1);
     v2.add_file("F", "BIN", 0x01, 1, 1, 0, d2);
     Disk second = v2.to_disk("TWO");
@@ -266,13 +246,13 @@ TEST(Dirpull, ALaterDiskKeepsThePreviousDiskBytesWhereItsSectorsAreMissing)
 TEST(Dirpull, SkipsEntriesWhoseDataLiesOutsideTheDiskAndSaysSo)
 {
     Volume v;
-    v.add_file("FIRST", "BIN", 0x01, 1, 1, 0x100, data_of(10, 1));
-    v.add_file("UNIT0", "BIN", 0x01, 0, 0, 0, data_of(10, 2));
-    v.add_file("TRACK", "84", 0x00, 84, 1, 0, data_of(1, 3));
-    v.add_file("PAST", "END", 0x00, 83, 11, 0, data_of(513, 4));
-    v.add_file("EDGE", "", 0x00, 83, 11, 0, data_of(512, 5));
+    v.add_file("FIRST", "BIN", 0x01, 1, 1, 0x100, pattern_bytes(10, 1));
+    v.add_file("UNIT0", "BIN", 0x01, 0, 0, 0, pattern_bytes(10, 2));
+    v.add_file("TRACK", "84", 0x00, 84, 1, 0, pattern_bytes(1, 3));
+    v.add_file("PAST", "END", 0x00, 83, 11, 0, pattern_bytes(513, 4));
+    v.add_file("EDGE", "", 0x00, 83, 11, 0, pattern_bytes(512, 5));
     ScratchDir dir;
-    write_file(dir / "c.d88", build({v.to_disk("D"), one_file_disk("NEXT", "N", "BAS", data_of(3, 6))}));
+    write_file(dir / "c.d88", build({v.to_disk("D"), one_file_disk("NEXT", "N", "BAS", pattern_bytes(3, 6))}));
     const RunResult r = dirpull(dir);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "\n[D] -> 000\n"
@@ -284,9 +264,9 @@ TEST(Dirpull, SkipsEntriesWhoseDataLiesOutsideTheDiskAndSaysSo)
               "dirpull: UNIT0.BIN: data lies outside the disk (track 0, unit 0, 10 bytes); not written\n"
               "dirpull: TRACK.84: data lies outside the disk (track 84, unit 1, 1 bytes); not written\n"
               "dirpull: PAST.END: data lies outside the disk (track 83, unit 11, 513 bytes); not written\n");
-    EXPECT_EQ(tree(dir.path()),
+    EXPECT_EQ(list_tree(dir.path()),
               (std::vector<std::string>{"000/", "000/EDGE", "000/FIRST.BIN", "001/", "001/N.BAS", "c.d88"}));
-    expect_file(dir / "000/EDGE", data_of(512, 5));
+    expect_file(dir / "000/EDGE", pattern_bytes(512, 5));
 }
 
 TEST(Golden, DirpullOnTheExampleContainer)
@@ -298,8 +278,8 @@ TEST(Golden, DirpullOnTheExampleContainer)
     const Bytes listing = read_file(kSourceDir + "/tests/golden/dirpull_example.txt");
     EXPECT_EQ(r.out, std::string(listing.begin(), listing.end()));
     const std::string golden = kSourceDir + "/tests/golden/example";
-    EXPECT_EQ(tree(dir.path()), tree(golden));
-    for (const std::string& path : tree(golden)) {
+    EXPECT_EQ(list_tree(dir.path()), list_tree(golden));
+    for (const std::string& path : list_tree(golden)) {
         if (path.back() != '/') {
             expect_file(dir / path, read_file(golden + "/" + path));
         }
@@ -312,9 +292,9 @@ TEST(BothPrograms, EndCleanlyOnContainersFromOtherTools)
 {
     for (const char* name : {"cpm-2d.d88", "hubasic-2d.d88"}) {
         SCOPED_TRACE(name);
-        const std::string path = kSourceDir + "/../shared/samples/" + name;
+        const std::string path = std::string(SAMPLES_DIR) + "/" + name;
         if (!std::ifstream(path).good()) {
-            GTEST_SKIP() << "no samples beside the project";
+            GTEST_SKIP() << "no sample containers in " << SAMPLES_DIR;
         }
         ScratchDir dir;
         const RunResult pulled = run_program({kDirpull, path}, dir.path());
@@ -326,7 +306,7 @@ TEST(BothPrograms, EndCleanlyOnContainersFromOtherTools)
         EXPECT_EQ(cut.exit_code, 0);
         EXPECT_EQ(cut.out, "cutting ... o.bin\n");
         EXPECT_EQ(cut.err, cut_not_found("o.bin", 0, 1024, 0, 0, 1));
-        EXPECT_EQ(tree(dir.path()), std::vector<std::string>{"o.bin"});
+        EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{"o.bin"});
         expect_file(dir / "o.bin", Bytes{});
     }
 }
@@ -345,5 +325,5 @@ TEST(BothPrograms, RefuseAFolderAsTheContainer)
     EXPECT_EQ(cut.out, "");
     EXPECT_EQ(cut.err, "\x83t\x83@\x83"
                        "C\x83\x8b\x82\xf0\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n");
-    EXPECT_EQ(tree(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{});
 }

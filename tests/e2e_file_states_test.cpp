@@ -11,32 +11,7 @@ using namespace d88test;
 
 namespace {
 
-const std::string kD88info = program_under_test("D88_D88INFO", D88INFO_EXE);
-
-Bytes data_of(size_t length, uint8_t seed)
-{
-    Bytes out(length);
-    for (size_t i = 0; i < length; ++i) {
-        out[i] = static_cast<uint8_t>(seed * 37 + i * 5 + (i >> 9));
-    }
-    return out;
-}
-
-void drop_sector(Disk& disk, int t, int r)
-{
-    auto& sectors = disk.tracks.at(t).sectors;
-    sectors.erase(std::find_if(sectors.begin(), sectors.end(), [&](const Sector& s) { return s.r == r; }));
-}
-
-Sector& record(Disk& disk, int t, int r)
-{
-    for (Sector& s : disk.tracks.at(t).sectors) {
-        if (s.r == r) {
-            return s;
-        }
-    }
-    throw std::runtime_error("no such sector in the fixture");
-}
+const std::string kD88info = program_under_test("d88info", D88INFO_EXE);
 
 // Every disk lists A.BIN (3000 bytes from track 1), B.BAS (1500 bytes from
 // track 5) and C.BIN (100 bytes from track 9), each disk with bytes of its
@@ -50,16 +25,16 @@ Sector& record(Disk& disk, int t, int r)
 //   disk 3 BROKEN: directory sector 6 missing, which ends dirpull's run.
 //   disk 4 LATER: never reached.
 struct Fixture {
-    Bytes a[3], b[3], c[3], b2 = data_of(50, 9);
+    Bytes a[3], b[3], c[3], b2 = pattern_bytes(50, 9);
     Bytes container;
     Fixture()
     {
         std::vector<Disk> disks;
         const char* names[3] = {"ONE", "TWO", "THREE"};
         for (int d = 0; d < 3; ++d) {
-            a[d] = data_of(3000, static_cast<uint8_t>(d * 3 + 1));
-            b[d] = data_of(1500, static_cast<uint8_t>(d * 3 + 2));
-            c[d] = data_of(100, static_cast<uint8_t>(d * 3 + 3));
+            a[d] = pattern_bytes(3000, static_cast<uint8_t>(d * 3 + 1));
+            b[d] = pattern_bytes(1500, static_cast<uint8_t>(d * 3 + 2));
+            c[d] = pattern_bytes(100, static_cast<uint8_t>(d * 3 + 3));
             Volume v;
             v.add_file("A", "BIN", 0x01, 1, 1, 0xC000, a[d]);
             v.add_file("B", "BAS", 0x00, 5, 1, 0, b[d]);
@@ -71,15 +46,15 @@ struct Fixture {
                 v.to_disk(names[d], d == 0 ? std::vector<int>{1, 5, 37} : std::vector<int>{1, 5, 9, 37}));
         }
         drop_sector(disks[1], 1, 2);
-        record(disks[1], 5, 1).status = 0xB0;
+        find_sector(disks[1], 5, 1)->status = 0xB0;
         drop_sector(disks[2], 1, 1);
-        record(disks[2], 9, 1).deleted = 0x10;
+        find_sector(disks[2], 9, 1)->deleted = 0x10;
         Volume broken;
-        broken.add_file("X", "BAS", 0x00, 1, 1, 0, data_of(10, 7));
+        broken.add_file("X", "BAS", 0x00, 1, 1, 0, pattern_bytes(10, 7));
         disks.push_back(broken.to_disk("BROKEN", {1, 37}));
         disks.back().tracks[37].sectors.pop_back();
         Volume later;
-        later.add_file("L", "BAS", 0x00, 1, 1, 0, data_of(10, 8));
+        later.add_file("L", "BAS", 0x00, 1, 1, 0, pattern_bytes(10, 8));
         disks.push_back(later.to_disk("LATER", {1, 37}));
         container = build(disks);
     }

@@ -13,19 +13,18 @@
 
 namespace d88test {
 
-inline const std::string kSectorcut = program_under_test("D88_SECTORCUT", SECTORCUT_EXE);
-inline const std::string kDirpull = program_under_test("D88_DIRPULL", DIRPULL_EXE);
+inline const std::string kSectorcut = program_under_test("sectorcut", SECTORCUT_EXE);
+inline const std::string kDirpull = program_under_test("dirpull", DIRPULL_EXE);
 inline const std::string kSourceDir = SOURCE_DIR;
 
 // The data of sector r of track t of a disk built in code.
 inline Bytes sector_data(const Disk& disk, int t, int r)
 {
-    for (const Sector& s : disk.tracks.at(t).sectors) {
-        if (s.r == r) {
-            return s.data;
-        }
+    const Sector* s = find_sector(disk, t, r);
+    if (s == nullptr) {
+        throw std::runtime_error("no such sector in the fixture");
     }
-    throw std::runtime_error("no such sector in the fixture");
+    return s->data;
 }
 
 inline Bytes cat(std::initializer_list<Bytes> parts)

@@ -23,15 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Bytes pattern_bytes(size_t size, int seed)
-{
-    Bytes data(size);
-    for (size_t i = 0; i < size; ++i) {
-        data[i] = static_cast<uint8_t>(i * 17 + static_cast<size_t>(seed) * 5 + 3);
-    }
-    return data;
-}
-
 const Bytes kGame = pattern_bytes(1500, 1);
 const Bytes kNote = pattern_bytes(100, 2);
 const Bytes kData = pattern_bytes(50, 3);

@@ -6,6 +6,7 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -21,15 +22,6 @@ using namespace d88test;
 namespace {
 
 constexpr int kVariants = 100;
-
-Bytes pattern_bytes(size_t size, int seed)
-{
-    Bytes data(size);
-    for (size_t i = 0; i < size; ++i) {
-        data[i] = static_cast<uint8_t>(i * 13 + static_cast<size_t>(seed));
-    }
-    return data;
-}
 
 // A volume whose directory lists files of both kinds, on tracks 0 and 37.
 Disk volume_disk(const std::string& name, int seed)
@@ -88,12 +80,8 @@ Bytes mutate(const Bytes& original, std::mt19937& random)
 
 bool wrote_a_file(const std::string& folder)
 {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            return true;
-        }
-    }
-    return false;
+    const std::vector<std::string> paths = list_tree(folder);
+    return std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return p.back() != '/'; });
 }
 
 class Mutation : public testing::TestWithParam<size_t> {};

@@ -14,19 +14,19 @@ namespace fs = std::filesystem;
 
 const std::string& sectorcut_path()
 {
-    static const std::string path = D88_SECTORCUT_PATH;
+    static const std::string path = program_under_test("sectorcut", SECTORCUT_EXE);
     return path;
 }
 
 const std::string& dirpull_path()
 {
-    static const std::string path = D88_DIRPULL_PATH;
+    static const std::string path = program_under_test("dirpull", DIRPULL_EXE);
     return path;
 }
 
 const std::string& d88info_path()
 {
-    static const std::string path = D88_D88INFO_PATH;
+    static const std::string path = program_under_test("d88info", D88INFO_EXE);
     return path;
 }
 

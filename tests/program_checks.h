@@ -15,7 +15,7 @@
 
 namespace d88test {
 
-// The paths of the programs under test, as the build gives them.
+// The paths of the programs under test (program_under_test).
 const std::string& sectorcut_path();
 const std::string& dirpull_path();
 const std::string& d88info_path();

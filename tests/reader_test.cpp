@@ -437,7 +437,7 @@ TEST(Reader, IndexesAndReadsContainersFromOtherTools)
         SCOPED_TRACE(name);
         const std::string path = std::string(SAMPLES_DIR) + "/" + name;
         if (!std::ifstream(path).good()) {
-            GTEST_SKIP() << "no samples beside the project";
+            GTEST_SKIP() << "no sample containers in " << SAMPLES_DIR;
         }
         D88Reader reader;
         ASSERT_TRUE(reader.open(path.c_str()));

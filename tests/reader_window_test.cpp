@@ -66,16 +66,6 @@ struct WindowCase {
     Bytes container;   // the disks built as they stand, when empty
 };
 
-const Sector* find_sector(const Disk& disk, int32_t track, int32_t r)
-{
-    for (const Sector& s : disk.tracks.at(track).sectors) {
-        if (s.r == r) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
-
 std::vector<WindowCase> window_cases()
 {
     std::vector<WindowCase> cases;

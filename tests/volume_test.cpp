@@ -136,13 +136,6 @@ uint8_t second_disk(int track, int r, int i)
     return static_cast<uint8_t>(0x80 + track * 3 + r + i);
 }
 
-// Removes sector r from track t of a fixed-layout disk.
-void drop_sector(Disk& d, int t, int r)
-{
-    auto& s = d.tracks[t].sectors;
-    s.erase(std::remove_if(s.begin(), s.end(), [r](const Sector& x) { return x.r == r; }), s.end());
-}
-
 } // namespace
 
 // The directory is sectors 3 to 6 of track 37, read whole; the first sector

@@ -46,10 +46,10 @@ bool apply_options(const RunOptions& options)
 
 } // namespace
 
-std::string program_under_test(const char* variable, const char* built)
+std::string program_under_test(const std::string& name, const char* built)
 {
-    const char* other = std::getenv(variable);
-    return other != nullptr && *other != '\0' ? other : built;
+    const char* folder = std::getenv("D88_PROGRAM_DIR");
+    return folder != nullptr && *folder != '\0' ? std::string(folder) + "/" + name : built;
 }
 
 RunResult run_program(const std::vector<std::string>& argv, const std::string& cwd, const RunOptions& options)
@@ -128,6 +128,17 @@ std::vector<std::string> list_dir(const std::string& path)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> list_tree(const std::string& root)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        paths.push_back(std::filesystem::relative(entry.path(), root).string() +
+                        (entry.is_directory() && !entry.is_symlink() ? "/" : ""));
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 } // namespace d88test

@@ -10,6 +10,12 @@
 
 namespace d88test {
 
+static_assert(kTrackBytes == (kTrackSectors - 1) * kLongSectorBytes + kShortSectorBytes);
+static_assert(kVolumeBytes == kVolumeTracks * kTrackBytes);
+static_assert(kLayoutDiskBytes == 688 + kVolumeTracks * (kTrackSectors * 16 + kTrackBytes));
+static_assert(kDirectoryOffset == kDirectoryTrack * kTrackBytes + 2 * kLongSectorBytes);
+static_assert(kDirectoryOffset + kDirectoryEntries * 16 == (kDirectoryTrack + 1) * kTrackBytes);
+
 namespace {
 
 constexpr int kHeaderSize = 688;
@@ -85,14 +91,14 @@ uint8_t default_pattern(int track, int r, int i)
 Track layout_track(int track, uint8_t (*pattern)(int, int, int))
 {
     Track t;
-    for (int r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
+    for (int r = 1; r <= kTrackSectors; ++r) {
         Sector s;
-        s.c = static_cast<uint8_t>(TrackLayout::cylinder(track));
-        s.h = static_cast<uint8_t>(TrackLayout::head(track));
+        s.c = static_cast<uint8_t>(track / 2);
+        s.h = static_cast<uint8_t>(track % 2);
         s.r = static_cast<uint8_t>(r);
-        s.n = static_cast<uint8_t>(TrackLayout::size_code(r));
-        s.count = TrackLayout::kSectors;
-        s.data.resize(static_cast<size_t>(TrackLayout::sector_bytes(r)));
+        s.n = static_cast<uint8_t>(r == kTrackSectors ? 2 : 3);
+        s.count = kTrackSectors;
+        s.data.resize(r == kTrackSectors ? kShortSectorBytes : kLongSectorBytes);
         for (size_t i = 0; i < s.data.size(); ++i) {
             s.data[i] = pattern(track, r, static_cast<int>(i));
         }
@@ -119,6 +125,44 @@ Disk layout_tracks(const std::string& name, std::initializer_list<int> tracks)
         d.tracks[t] = layout_track(t);
     }
     return d;
+}
+
+Bytes pattern_bytes(size_t size, int seed)
+{
+    Bytes data(size);
+    for (size_t i = 0; i < size; ++i) {
+        data[i] = static_cast<uint8_t>(i * 13 + static_cast<size_t>(seed) * 29 + (i >> 8) + 1);
+    }
+    return data;
+}
+
+void drop_sector(Disk& disk, int t, int r)
+{
+    auto& sectors = disk.tracks.at(t).sectors;
+    const auto at = std::find_if(sectors.begin(), sectors.end(), [r](const Sector& s) { return s.r == r; });
+    if (at == sectors.end()) {
+        throw std::runtime_error("no sector " + std::to_string(r) + " on track " + std::to_string(t));
+    }
+    sectors.erase(at);
+}
+
+const Sector* find_sector(const Disk& disk, int t, int r)
+{
+    const auto track = disk.tracks.find(t);
+    if (track == disk.tracks.end()) {
+        return nullptr;
+    }
+    for (const Sector& s : track->second.sectors) {
+        if (s.r == r) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+Sector* find_sector(Disk& disk, int t, int r)
+{
+    return const_cast<Sector*>(find_sector(static_cast<const Disk&>(disk), t, r));
 }
 
 Volume::Volume() : bytes(kVolumeBytes, 0)
@@ -171,7 +215,7 @@ Disk Volume::to_disk(const std::string& name, const std::vector<int>& tracks) co
         Track track = layout_track(t);
         for (Sector& sector : track.sectors) {
             const size_t from = static_cast<size_t>(t) * kTrackBytes +
-                                static_cast<size_t>(TrackLayout::sector_offset(sector.r));
+                                static_cast<size_t>(sector.r - 1) * kLongSectorBytes;
             Bytes& data = sector.data;
             std::copy_n(bytes.begin() + static_cast<long>(from), data.size(), data.begin());
         }

@@ -1,8 +1,8 @@
 // Builds D88 containers in memory, so that every test makes the fixture it
 // needs: disks, tracks and sector records with every header field settable,
 // the fixed track layout, and a volume with a directory and files.
-#ifndef TESTS_D88_BUILDER_H
-#define TESTS_D88_BUILDER_H
+#ifndef TESTSUPPORT_D88_BUILDER_H
+#define TESTSUPPORT_D88_BUILDER_H
 
 #include <cstdint>
 #include <initializer_list>
@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "track_layout.h"
-#include "volume.h"
 
 namespace d88test {
 
@@ -51,7 +49,7 @@ struct Disk {
 // The container bytes of the disks, back to back.
 Bytes build(const std::vector<Disk>& disks);
 
-// A track of the fixed track layout (TrackLayout), every header giving its
+// A track of the fixed track layout, every header giving its
 // sector count. Byte i of sector r holds pattern(track, r, i).
 uint8_t default_pattern(int track, int r, int i);
 Track layout_track(int track, uint8_t (*pattern)(int, int, int) = default_pattern);
@@ -63,14 +61,31 @@ Disk layout_disk(const std::string& name, uint8_t (*pattern)(int, int, int) = de
 // container stays small.
 Disk layout_tracks(const std::string& name, std::initializer_list<int> tracks);
 
-// The geometry and the volume layout, from the programs' own definitions.
-constexpr int kTrackBytes = TrackLayout::kTrackBytes;
-constexpr int kVolumeTracks = TrackLayout::kTracks;
-using ::kDirectoryEntries;
-using ::kDirectoryTrack;
-using ::kVolumeBytes;
-constexpr int kDirectoryOffset =
-    kDirectoryTrack * kTrackBytes + TrackLayout::sector_offset(kDirectoryFirstSector);
+// The geometry and the volume layout, written here on their own and not taken
+// from the programs: a wrong number there must not move the fixtures with it.
+constexpr int kVolumeTracks = 84;        // tracks 0 to 83, track t on cylinder t / 2, head t % 2
+constexpr int kTrackSectors = 6;         // sectors 1 to 6 on every track, as each header counts
+constexpr int kLongSectorBytes = 1024;   // sectors 1 to 5 (size code 3)
+constexpr int kShortSectorBytes = 512;   // sector 6 (size code 2)
+constexpr int kTrackBytes = 5632;        // five of 1024 bytes and one of 512
+constexpr int kVolumeBytes = 473088;     // 84 tracks of 5632 bytes
+constexpr int kLayoutDiskBytes = 481840; // a whole disk: 688-byte header, 84 tracks of 6 records
+constexpr int kUnitBytes = 512;          // a file starts at a 512-byte unit of its track, counted from 1
+constexpr int kDirectoryTrack = 37;      // the directory's track (cylinder 18, head 1)
+constexpr int kDirectoryEntries = 224;   // directory entries of 16 bytes, sectors 3 to 6
+constexpr int kDirectoryOffset = 210432; // where the directory begins: 37 * 5632 + 2 * 1024
+
+// Bytes of a repeatable pattern that differs with seed: file contents whose
+// every byte tells where it came from.
+Bytes pattern_bytes(size_t size, int seed);
+
+// Removes sector r from track t of a disk; the track must hold it.
+void drop_sector(Disk& disk, int t, int r);
+
+// Sector r of track t of a disk built in code; nullptr when the track has no
+// such sector.
+const Sector* find_sector(const Disk& disk, int t, int r);
+Sector* find_sector(Disk& disk, int t, int r);
 
 // A volume of the fixed layout: 84 tracks of data, a directory on track 37
 // filled with empty entries, and files placed at a track and 512-byte unit.

@@ -1,7 +1,7 @@
 // Runs a program as a user would, in a folder of its own, and captures what
 // it prints and its exit code.
-#ifndef TESTS_RUN_PROGRAM_H
-#define TESTS_RUN_PROGRAM_H
+#ifndef TESTSUPPORT_RUN_PROGRAM_H
+#define TESTSUPPORT_RUN_PROGRAM_H
 
 #include <string>
 #include <vector>
@@ -15,10 +15,11 @@ struct RunResult {
     std::string err;
 };
 
-// The path of a program under test: built, unless the environment variable
-// names another program to run in its place (scripts/windows_check.sh names
-// wrappers that run the Windows build under Wine).
-std::string program_under_test(const char* variable, const char* built);
+// The path of the program name under test: built, the program of this build,
+// unless D88_PROGRAM_DIR in the environment names a folder whose program name
+// runs in its place (scripts/windows_check.sh names wrappers that run the
+// Windows build under Wine). Every test that runs a program takes it from here.
+std::string program_under_test(const std::string& name, const char* built);
 
 // What the child gets besides its arguments, set between fork and exec.
 struct RunOptions {
@@ -55,6 +56,10 @@ private:
 
 // The names in a folder, sorted; folders get a trailing '/'.
 std::vector<std::string> list_dir(const std::string& path);
+
+// Every path below root, relative and sorted; folders get a trailing '/'.
+// Symbolic links are not followed.
+std::vector<std::string> list_tree(const std::string& root);
 
 } // namespace d88test
 

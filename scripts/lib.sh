@@ -1,0 +1,64 @@
+# shellcheck shell=bash
+# Sourced by the scripts, for what they share:
+#
+#   . scripts/lib.sh
+#   fail MESSAGE...        says "SCRIPT: MESSAGE" on standard error and exits 1
+#                          (SCRIPT: the sourcing script's name)
+#   crlf                   a filter: every line ends in CR LF, as the Windows
+#                          C library's text streams write it
+#   run_tests BUILD        runs every test of the build folder BUILD; fails
+#                          when one failed or was skipped, naming the reasons
+#   run_in DIR PROGRAM ARG...   runs PROGRAM in the folder DIR, writing its
+#                          standard output, standard error and exit code to
+#                          DIR.out, DIR.err and DIR.rc
+#   same_runs A B [crlf]   prints what differs between the runs in the folders
+#                          A and B (exit code, output, files; with crlf, B's
+#                          output is A's with CR LF line ends); empty when none
+#
+# The sizes of the fixed layout, as the scripts use them:
+#   track_bytes (5632), volume_bytes (84 tracks), disk_bytes (with the records' headers)
+
+script=$(basename "$0" .sh)
+# shellcheck disable=SC2034 # used by the scripts that source this file
+readonly track_bytes=5632 volume_bytes=473088 disk_bytes=481840
+
+fail() {
+  echo "$script: $*" >&2
+  exit 1
+}
+
+crlf() { perl -pe 's/\r?\n/\r\n/'; }
+
+run_tests() {
+  local build=$1 log
+  log=$(mktemp)
+  local status=0
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$log" || status=$?
+  if grep -q '(Skipped)' "$log"; then
+    echo "$script: tests were skipped in $build; a skipped test counts as a failure here:" >&2
+    grep -E '^\s*[0-9]+ - .*\(Skipped\)' "$log" >&2 || true
+    # The reason each skipped test gave (GoogleTest prints it after "Skipped").
+    grep -A1 ': Skipped$' "$build/Testing/Temporary/LastTest.log" | grep -v -e '^--$' -e ': Skipped$' | sort -u >&2
+    status=1
+  fi
+  rm -f "$log"
+  [ "$status" = 0 ] || fail "the tests in $build did not all pass"
+}
+
+run_in() {
+  local dir=$1 rc=0
+  shift
+  (cd "$dir" && "$@" >"$dir.out" 2>"$dir.err") || rc=$?
+  echo "$rc" >"$dir.rc"
+}
+
+same_runs() {
+  local a=$1 b=$2 line_ends=${3:-}
+  cmp -s "$a.rc" "$b.rc" || echo "exit code $(cat "$b.rc"), not $(cat "$a.rc")"
+  if [ "$line_ends" = crlf ]; then
+    crlf <"$a.out" | cmp -s - "$b.out" || echo "standard output differs"
+  else
+    cmp -s "$a.out" "$b.out" || echo "standard output differs"
+  fi
+  diff -r "$a" "$b" >/dev/null 2>&1 || echo "files differ"
+}
