@@ -77,6 +77,7 @@ enum DiskMark : uint32_t {
     kMarkSizePastEnd = 1U << 4,     // the disk runs past the end of the container
     kMarkEntryNegative = 1U << 5,   // a track table entry is negative
     kMarkEntryPastDisk = 1U << 6,   // a track table entry lies past the disk
+    kMarkBeyondReach = 1U << 7,     // a track begins past the reader's 32-bit positions
 };
 
 inline constexpr MarkRow<DiskMark> kDiskMarks[] = {
@@ -87,8 +88,9 @@ inline constexpr MarkRow<DiskMark> kDiskMarks[] = {
     {kMarkSizePastEnd, '\0', nullptr, "size_past_end"},
     {kMarkEntryNegative, '\0', nullptr, "entry_negative"},
     {kMarkEntryPastDisk, '\0', nullptr, "entry_past_disk"},
+    {kMarkBeyondReach, '\0', nullptr, "track_beyond_reach"},
 };
-static_assert(bits_in_order(kDiskMarks, kMarkEntryPastDisk), "one row of kDiskMarks per DiskMark, in bit order");
+static_assert(bits_in_order(kDiskMarks, kMarkBeyondReach), "one row of kDiskMarks per DiskMark, in bit order");
 
 // What the reader makes of a track table entry.
 enum class EntryState : uint8_t {
@@ -96,6 +98,7 @@ enum class EntryState : uint8_t {
     Present,  // 1 to the disk size: the reader reads the track
     Negative, // below 0: the reader takes the track as absent
     PastDisk, // above the disk size: the reader takes the track as absent
+    BeyondReach, // the track begins past the reader's 32-bit positions: it cannot be read
 };
 
 // Absent tracks are not listed; a present track's line shows its records.
@@ -104,8 +107,9 @@ inline constexpr MarkRow<EntryState> kEntryStates[] = {
     {EntryState::Present, '\0', nullptr, "present"},
     {EntryState::Negative, '\0', "entry negative", "entry_negative"},
     {EntryState::PastDisk, '\0', "entry past the disk", "entry_past_disk"},
+    {EntryState::BeyondReach, '\0', "beyond the reader's reach", "beyond_reach"},
 };
-static_assert(states_in_order(kEntryStates, EntryState::PastDisk),
+static_assert(states_in_order(kEntryStates, EntryState::BeyondReach),
               "one row of kEntryStates per EntryState, in order");
 
 // What dirpull would make of a file of the directory.

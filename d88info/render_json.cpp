@@ -219,6 +219,12 @@ void print_container_json_head(const ContainerFacts& container, const Shown& /*s
     print_json_number_or_null(container.after_last);
     std::printf(",\n  \"unreachable_disk_offset\": ");
     print_json_number_or_null(container.unreachable);
+    std::printf(",\n  \"unreachable_disk_reason\": ");
+    if (container.unreachable < 0) {
+        std::printf("null");
+    } else {
+        std::printf(container.beyond_reach ? "\"beyond_reach\"" : "\"disk_count\"");
+    }
     std::printf(",\n  \"disks\": [");
 }
 

@@ -70,6 +70,12 @@ void print_disk_notes(const DiskFacts& disk, int64_t length)
         std::printf("     ! %d track table entries past the disk (first: track %d): taken as absent\n", count,
                     first);
     }
+    first = first_track_in(disk, EntryState::BeyondReach, &count);
+    if (count > 0) {
+        std::printf("     ! %d tracks begin past byte %" PRId64 " (first: track %d), beyond the reader's reach: "
+                    "they cannot be read\n",
+                    count, D88Reader::kMaxPosition, first);
+    }
     if (disk.tracks_present == 0) {
         std::printf("     ! no track present\n");
     } else if (disk.departing_tracks > 0) {
@@ -269,7 +275,10 @@ void print_container_text(const ContainerFacts& container)
     if (container.after_last >= 0) {
         std::printf(", %" PRId64 " bytes after the last disk", container.after_last);
     }
-    if (container.unreachable >= 0) {
+    if (container.unreachable >= 0 && container.beyond_reach) {
+        std::printf(", a disk at offset %" PRId64 " lies past byte %" PRId64 ", beyond the reader's reach",
+                    container.unreachable, D88Reader::kMaxPosition);
+    } else if (container.unreachable >= 0) {
         std::printf(", a disk after the %dth at offset %" PRId64 " cannot be reached", D88Reader::kMaxDisks,
                     container.unreachable);
     }

@@ -41,19 +41,24 @@ void survey_track(D88Reader& reader, int32_t t, DiskFacts& disk)
     track.entry = reader.track_entry(t);
     track.records = 0;
     track.marks = 0;
-    if (track.entry == 0) {
+    switch (reader.track_place(t)) {
+    case TrackPlace::Absent:
         track.state = EntryState::Absent;
         return;
-    }
-    if (track.entry < 0) {
+    case TrackPlace::Negative:
         track.state = EntryState::Negative;
         disk.marks |= kMarkEntryNegative;
         return;
-    }
-    if (track.entry > disk.size) {
+    case TrackPlace::PastDisk:
         track.state = EntryState::PastDisk;
         disk.marks |= kMarkEntryPastDisk;
         return;
+    case TrackPlace::BeyondReach:
+        track.state = EntryState::BeyondReach;
+        disk.marks |= kMarkBeyondReach;
+        return;
+    case TrackPlace::Present:
+        break;
     }
     track.state = EntryState::Present;
     ++disk.tracks_present;
@@ -194,9 +199,8 @@ ContainerFacts survey_container(D88Reader& reader, int64_t length)
         return facts;
     }
     facts.after_last = length - end;
-    if (facts.disks == D88Reader::kMaxDisks && facts.after_last >= D88Reader::kDiskHeaderSize) {
-        facts.unreachable = end;
-    }
+    facts.unreachable = reader.unindexed_offset();
+    facts.beyond_reach = reader.index_limit() == IndexLimit::Reach;
     return facts;
 }
 

@@ -66,7 +66,8 @@ struct ContainerFacts {
     int64_t length = 0;       // bytes of the container
     int32_t disks = 0;        // disks indexed by the reader
     int64_t after_last = -1;  // bytes after the last disk's end; -1 when it has none
-    int64_t unreachable = -1; // offset of a disk header after the 64th disk, or -1
+    int64_t unreachable = -1;  // offset of the first disk the reader does not index, or -1
+    bool beyond_reach = false; // it begins past the reader's 32-bit positions; else it follows the 64th
 };
 
 // How dirpull's run goes over the disks: it ends at the first disk whose
