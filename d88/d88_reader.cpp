@@ -19,8 +19,6 @@ constexpr int32_t kDeletedOffset = 7;     // deleted-data mark
 constexpr int32_t kStatusOffset = 8;      // the controller's status
 constexpr int32_t kDataSizeOffset = 14;   // 2 bytes: data bytes after this header
 
-constexpr int64_t kMaxPosition = D88Reader::kMaxPosition;
-
 // Every field of a 16-byte sector header whose data begin at data_position.
 SectorRecord parse_record(const uint8_t* header, int64_t data_position)
 {

@@ -200,9 +200,10 @@ done
 e2e_status=0
 export D88_PROGRAM_DIR=$scratch/bin
 # D88info.CommandLine expects Linux's reason for a folder given as the
-# container; its other rows are cases of the list above.
+# container, and BeyondReach a 64-bit file position, which the Windows
+# build's C library does not take; the other rows are cases of the list above.
 "$native/tests/e2e_tests" --gtest_brief=1 || e2e_status=$?
-"$native/tests/e2e_d88info_tests" --gtest_brief=1 --gtest_filter=-D88info.CommandLine || e2e_status=$?
+"$native/tests/e2e_d88info_tests" --gtest_brief=1 --gtest_filter=-D88info.CommandLine:BeyondReach.* || e2e_status=$?
 # The damage table and the fault table, through the same wrappers. Left out
 # are the fault rows that Wine cannot stand in for: those run as another user
 # (Wine refuses a prefix that user does not own) or under a file size limit,
