@@ -204,8 +204,12 @@ done
 e2e_status=0
 export D88_SECTORCUT=$scratch/bin/sectorcut D88_DIRPULL=$scratch/bin/dirpull D88_D88INFO=$scratch/bin/d88info
 # D88info.CommandLine expects Linux's reason for a folder given as the
-# container; its other rows are cases of the list above.
+# container; its other rows are cases of the list above. The volume run's
+# tests of a FIFO and of entries named "." and ".." expect Linux's FIFOs and
+# Linux's reasons.
 "$native/tests/e2e_tests" --gtest_brief=1 || e2e_status=$?
-"$native/tests/e2e_d88info_tests" --gtest_brief=1 --gtest_filter=-D88info.CommandLine || e2e_status=$?
+"$native/tests/e2e_d88info_tests" --gtest_brief=1 \
+  --gtest_filter=-D88info.CommandLine:VolumeRun.AContainerOnAFifoCannotBeOpened:VolumeRun.EntriesNamedLikeFolders ||
+  e2e_status=$?
 
 [ "$failed" -eq 0 ] && [ "$e2e_status" -eq 0 ]
