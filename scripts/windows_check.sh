@@ -200,18 +200,13 @@ done
 e2e_status=0
 export D88_PROGRAM_DIR=$scratch/bin
 # D88info.CommandLine expects Linux's reason for a folder given as the
-# container, and BeyondReach a 64-bit file position, which the Windows
-# build's C library does not take; the other rows are cases of the list above.
+# container, BeyondReach a 64-bit file position, which the Windows build's C
+# library does not take, and the volume run's tests of a FIFO and of entries
+# named "." and ".." expect Linux's FIFOs and Linux's reasons; the other rows
+# are cases of the list above.
 "$native/tests/e2e_tests" --gtest_brief=1 || e2e_status=$?
-"$native/tests/e2e_d88info_tests" --gtest_brief=1 --gtest_filter=-D88info.CommandLine:BeyondReach.* || e2e_status=$?
-# The damage table and the fault table, through the same wrappers. Left out
-# are the fault rows that Wine cannot stand in for: those run as another user
-# (Wine refuses a prefix that user does not own) or under a file size limit,
-# and those that expect Linux's reason for a failed open or write (the reason
-# comes from each system's C library).
-linux_only='*without_write_permission*:*file_size_limit*:*not_listed*:*below_a_plain_file*:*onto_a_folder*'
-linux_only+=':*named___and___*:*past_the_longest_name*'
-"$native/tests/robust_tests" --gtest_brief=1 --gtest_filter="NamedDamage/*:FaultTable/*:-$linux_only" ||
+"$native/tests/e2e_d88info_tests" --gtest_brief=1 --gtest_filter=-D88info.CommandLine:BeyondReach.*:\
+VolumeRun.AContainerOnAFifoCannotBeOpened:VolumeRun.EntriesNamedLikeFolders ||
   e2e_status=$?
 
 [ "$failed" -eq 0 ] && [ "$e2e_status" -eq 0 ]

@@ -15,6 +15,9 @@ public:
         }
     }
 
+    // Appends text as it stands.
+    void add(const char* text) { add("%s", text); }
+
     // Appends the text that snprintf makes of format and args.
     template <typename... Args> void add(const char* format, Args... args)
     {

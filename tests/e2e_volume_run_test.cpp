@@ -1,0 +1,431 @@
+// The run of the volume as both programs tell it, byte by byte: disks that
+// share one directory and give a sector whole, short or not at all; a short
+// record with a status byte under a file; the names "." and ".."; and a
+// container on a FIFO, which cannot be opened.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "e2e_support.h"
+#include "json_value.h"
+#include "messages.h"
+
+using namespace d88test;
+
+namespace {
+
+const std::string kD88info = program_under_test("d88info", D88INFO_EXE);
+
+// A file of the three-disk run: its name, what dirpull writes for it on each
+// disk, and what stands in its unread bytes there (none when all are the
+// disk's own).
+struct RunFile {
+    const char* name;
+    int size;
+    Bytes written[3];
+    std::vector<StandIn> stands_in[3];
+};
+
+// dirpull's listing line of a BIN file loaded at 0xC000 from unit 1 of track 1.
+std::string listing_line(const std::string& name, int size)
+{
+    char line[100];
+    std::snprintf(line, sizeof line, "%-10s : [BIN] trk=01 sec=01 trkofs=0000 adr=C000 size=%04X\n",
+                  name.c_str(), size);
+    return line;
+}
+
+// d88info -l's line of the same file, with its state.
+std::string info_line(int entry, const std::string& name, int size, const std::string& state, int unit = 1)
+{
+    char line[100];
+    std::snprintf(line, sizeof line, "     %5d %-10s [BIN]     1 %4d C000 %5d ", entry, name.c_str(), unit,
+                  size);
+    return line + state;
+}
+
+// What an unread file's state says after "unread: ": dirpull's line without
+// its program and file name.
+std::string unread_state(const std::string& name, int bytes, int size, int t, int r,
+                         const std::vector<StandIn>& sources)
+{
+    const std::string line = file_unread(name, bytes, size, t, r, sources);
+    const std::string head = "dirpull: " + name + ": ";
+    return "unread: " + line.substr(head.size(), line.size() - head.size() - 1);
+}
+
+// Empty when every line stands in text, in this order; otherwise the first
+// line that does not.
+std::string missing_in_order(const std::string& text, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        const size_t found = text.find("\n" + line + "\n", at);
+        if (found == std::string::npos) {
+            return line;
+        }
+        at = found + line.size() + 1;
+    }
+    return {};
+}
+
+// d88info -l on c.d88 in dir: it exits 0 and writes every line, in order.
+void expect_info_lines(const ScratchDir& dir, const std::vector<std::string>& lines)
+{
+    const RunResult text = run_program({kD88info, "c.d88", "-l"}, dir.path());
+    EXPECT_EQ(text.exit_code, 0);
+    EXPECT_EQ(missing_in_order(text.out, lines), "") << text.out;
+}
+
+// d88info -l -j on c.d88 in dir, which exits 0.
+JsonValue info_json(const ScratchDir& dir)
+{
+    const RunResult json = run_program({kD88info, "c.d88", "-l", "-j"}, dir.path());
+    EXPECT_EQ(json.exit_code, 0);
+    return parse_json(json.out);
+}
+
+int source_of(const JsonValue& v)
+{
+    return v.kind == JsonValue::Kind::String && v.text == "zeros" ? -1 : static_cast<int>(v.integer());
+}
+
+// What stands_in_for says: one source for all the unread bytes, or a list.
+std::vector<StandIn> stands_in_of(const JsonValue& file)
+{
+    const JsonValue& stands = file["stands_in_for"];
+    if (stands.is_null()) {
+        return {};
+    }
+    if (stands.kind != JsonValue::Kind::Array) {
+        return {{source_of(stands), static_cast<int>(file["unread_bytes"].integer())}};
+    }
+    std::vector<StandIn> sources;
+    for (size_t i = 0; i < stands.size(); ++i) {
+        sources.push_back({source_of(stands[i]["source"]), static_cast<int>(stands[i]["bytes"].integer())});
+    }
+    return sources;
+}
+
+int total(const std::vector<StandIn>& sources)
+{
+    int sum = 0;
+    for (const StandIn& s : sources) {
+        sum += s.bytes;
+    }
+    return sum;
+}
+
+} // namespace
+
+// Three disks list F.BIN (50 bytes) and G.BIN (300 bytes) at unit 1 of track
+// 1. Disk 0 gives track 1 sector 1 whole ("A"s), disk 1 records it with 100
+// bytes ("B"s), disk 2 has no track 1: each disk's files are made of what the
+// disks so far placed, and both programs say byte for byte whose bytes stand
+// where.
+TEST(VolumeRun, ThreeDisksSharingOneDirectory)
+{
+    Volume v;
+    v.add_file("F", "BIN", 0x01, 1, 1, 0xC000, Bytes(50, 0));
+    v.add_file("G", "BIN", 0x01, 1, 1, 0xC000, Bytes(300, 0));
+    v.end_directory_at(2);
+    std::vector<Disk> disks = {v.to_disk("D0", {1, 37}), v.to_disk("D1", {1, 37}), v.to_disk("D2", {37})};
+    disks[0].tracks[1].sectors[0].data = Bytes(1024, 'A');
+    disks[1].tracks[1].sectors[0].data = Bytes(100, 'B');
+    const Bytes a(300, 'A');
+    const Bytes b(100, 'B');
+    const Bytes g_mixed = cat({b, slice(a, 0, 200)});
+    const std::vector<RunFile> files = {
+        {"F.BIN", 50, {slice(a, 0, 50), slice(b, 0, 50), slice(b, 0, 50)}, {{}, {}, {{1, 50}}}},
+        {"G.BIN", 300, {a, g_mixed, g_mixed}, {{}, {{0, 200}}, {{1, 100}, {0, 200}}}},
+    };
+
+    ScratchDir dir;
+    write_file(dir / "c.d88", build(disks));
+    const RunResult pulled = run_program({kDirpull, "c.d88"}, dir.path());
+    EXPECT_EQ(pulled.exit_code, 0);
+    std::string listing;
+    std::string said;
+    std::vector<std::string> info_lines;
+    for (int d = 0; d < 3; ++d) {
+        listing += "\n[D" + std::to_string(d) + "] -> 00" + std::to_string(d) + "\n";
+        for (size_t k = 0; k < files.size(); ++k) {
+            const RunFile& f = files[k];
+            SCOPED_TRACE(std::string(f.name) + " of disk " + std::to_string(d));
+            listing += listing_line(f.name, f.size);
+            expect_file(dir / ("00" + std::to_string(d) + "/" + f.name), f.written[d]);
+            const std::vector<StandIn>& stands = f.stands_in[d];
+            if (stands.empty()) {
+                info_lines.push_back(info_line(static_cast<int>(k), f.name, f.size, "ok"));
+            } else {
+                said += file_unread(f.name, total(stands), f.size, 1, 1, stands);
+                info_lines.push_back(info_line(static_cast<int>(k), f.name, f.size,
+                                               unread_state(f.name, total(stands), f.size, 1, 1, stands)));
+            }
+        }
+    }
+    EXPECT_EQ(pulled.out, listing);
+    EXPECT_EQ(pulled.err, file_unread("G.BIN", 200, 300, 1, 1, 0) + file_unread("F.BIN", 50, 50, 1, 1, 1) +
+                              file_unread("G.BIN", 300, 300, 1, 1, {{1, 100}, {0, 200}}));
+    EXPECT_EQ(said, pulled.err) << "the table above and the line spelled out disagree";
+
+    info_lines.push_back("6 files dirpull extracts: 3 ok, 0 flagged, 3 unread, 0 outside, 0 reserved");
+    expect_info_lines(dir, info_lines);
+
+    const JsonValue doc = info_json(dir);
+    ASSERT_EQ(doc["disks"].size(), 3U);
+    for (int d = 0; d < 3; ++d) {
+        const JsonValue& listed = doc["disks"][static_cast<size_t>(d)]["files"];
+        ASSERT_EQ(listed.size(), files.size());
+        for (size_t k = 0; k < files.size(); ++k) {
+            const RunFile& f = files[k];
+            SCOPED_TRACE(std::string(f.name) + " of disk " + std::to_string(d));
+            const JsonValue& file = listed[k];
+            const std::vector<StandIn>& stands = f.stands_in[d];
+            EXPECT_EQ(file["name"].text, f.name);
+            EXPECT_EQ(file["state"].text, stands.empty() ? "ok" : "unread");
+            EXPECT_EQ(file["unread_bytes"].integer(), total(stands));
+            if (stands.empty()) {
+                EXPECT_TRUE(file["first_unread"].is_null());
+                EXPECT_TRUE(file["stands_in_for"].is_null());
+                continue;
+            }
+            EXPECT_EQ(file["first_unread"]["track"].integer(), 1);
+            EXPECT_EQ(file["first_unread"]["sector"].integer(), 1);
+            // One source is a bare disk number, several a list.
+            EXPECT_EQ(file["stands_in_for"].kind,
+                      stands.size() == 1 ? JsonValue::Kind::Number : JsonValue::Kind::Array);
+            const std::vector<StandIn> got = stands_in_of(file);
+            ASSERT_EQ(got.size(), stands.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].source, stands[i].source) << "source " << i;
+                EXPECT_EQ(got[i].bytes, stands[i].bytes) << "source " << i;
+            }
+        }
+    }
+    const JsonValue& run = doc["dirpull"];
+    EXPECT_EQ(run["files"].integer(), 6);
+    EXPECT_EQ(run["ok"].integer(), 3);
+    EXPECT_EQ(run["unread"].integer(), 3);
+    EXPECT_EQ(run["reserved"].integer(), 0);
+}
+
+// Track 1 sector 1 is recorded with 100 bytes and a data CRC error. A file
+// wholly inside those 100 bytes is flagged; one that runs one byte past them
+// is unread, and its flag is still named; one that begins past them, in the
+// same sector's place, has no byte of that record and so no flag. The run of
+// sectors 1 to 5 stops there; sector 6, a run of its own, is read.
+TEST(VolumeRun, ShortRecordWithAStatusUnderAFile)
+{
+    Volume v;
+    v.add_file("IN", "BIN", 0x01, 1, 1, 0xC000, Bytes(100, 0));
+    v.add_file("OVER", "BIN", 0x01, 1, 1, 0xC000, Bytes(101, 0));
+    v.add_file("PAST", "BIN", 0x01, 1, 2, 0xC000, Bytes(10, 0));
+    v.add_file("SIX", "BIN", 0x01, 1, 11, 0xC000, Bytes(20, 0));
+    v.end_directory_at(4);
+    Disk disk = v.to_disk("SHORT", {1, 37});
+    Sector& first = disk.tracks[1].sectors[0];
+    first.data = Bytes(100);
+    for (size_t i = 0; i < first.data.size(); ++i) {
+        first.data[i] = static_cast<uint8_t>(0x40 + i);
+    }
+    first.status = 0xB0;
+    const Bytes six = slice(sector_data(disk, 1, 6), 0, 20);
+
+    ScratchDir dir;
+    write_file(dir / "c.d88", build({disk}));
+    const RunResult pulled = run_program({kDirpull, "c.d88", "-d"}, dir.path());
+    EXPECT_EQ(pulled.exit_code, 0);
+    EXPECT_EQ(pulled.err,
+              file_unread("OVER.BIN", 1, 101, 1, 1, -1) + file_unread("PAST.BIN", 10, 10, 1, 1, -1));
+    expect_file(dir / "IN.BIN", first.data);
+    expect_file(dir / "OVER.BIN", cat({first.data, Bytes(1, 0)}));
+    expect_file(dir / "PAST.BIN", Bytes(10, 0));
+    expect_file(dir / "SIX.BIN", six);
+
+    const std::string crc = "track 1 sector 1 data CRC error (status 0xB0)";
+    expect_info_lines(dir,
+                      {info_line(0, "IN.BIN", 100, "flagged: " + crc),
+                       info_line(1, "OVER.BIN", 101,
+                                 unread_state("OVER.BIN", 1, 101, 1, 1, {{-1, 1}}) + "; flagged: " + crc),
+                       info_line(2, "PAST.BIN", 10, unread_state("PAST.BIN", 10, 10, 1, 1, {{-1, 10}}), 2),
+                       info_line(3, "SIX.BIN", 20, "ok", 11),
+                       "4 files dirpull extracts: 1 ok, 1 flagged, 2 unread, 0 outside, 0 reserved"});
+
+    const JsonValue doc = info_json(dir);
+    const JsonValue& listed = doc["disks"][0]["files"];
+    ASSERT_EQ(listed.size(), 4U);
+    const struct {
+        const char* state;
+        int unread;
+        bool flag;
+    } expected[] = {{"flagged", 0, true}, {"unread", 1, true}, {"unread", 10, false}, {"ok", 0, false}};
+    for (size_t k = 0; k < listed.size(); ++k) {
+        const JsonValue& file = listed[k];
+        SCOPED_TRACE(file["name"].text);
+        EXPECT_EQ(file["state"].text, expected[k].state);
+        EXPECT_EQ(file["unread_bytes"].integer(), expected[k].unread);
+        const JsonValue& flags = file["flags"];
+        ASSERT_EQ(flags.size(), expected[k].flag ? 1U : 0U);
+        if (expected[k].flag) {
+            EXPECT_EQ(flags[0]["track"].integer(), 1);
+            EXPECT_EQ(flags[0]["sector"].integer(), 1);
+            EXPECT_EQ(flags[0]["status"].integer(), 0xB0);
+        }
+        if (expected[k].unread > 0) {
+            EXPECT_EQ(file["stands_in_for"].text, "zeros");
+        }
+    }
+}
+
+// Entries named "." and ".." name folders: dirpull cannot write them and says
+// so, with -f it writes ".$" and "..$"; d88info calls them reserved and counts
+// them apart, so that the one-look check of a run is not 0.
+TEST(VolumeRun, EntriesNamedLikeFolders)
+{
+    Volume v;
+    const Bytes dot(30, 0x11), dotdot(40, 0x22), plain(50, 0x33);
+    v.add_file(".", "", 0x00, 1, 1, 0, dot);
+    v.add_file("..", "", 0x00, 2, 1, 0, dotdot);
+    v.add_file("A", "BAS", 0x00, 3, 1, 0, plain);
+    v.end_directory_at(3);
+    const Bytes container = build({v.to_disk("DOTS", {1, 2, 3, 37})});
+    const std::string listing_head = "\n[DOTS]\n";
+    const std::string plain_line = "A.BAS      : [BAS] trk=03 sec=01 trkofs=0000          size=0032\n";
+
+    ScratchDir dir;
+    write_file(dir / "c.d88", container);
+    const RunResult pulled = run_program({kDirpull, "c.d88", "-d"}, dir.path());
+    EXPECT_EQ(pulled.exit_code, 1);
+    EXPECT_EQ(pulled.out, listing_head + plain_line);
+    EXPECT_EQ(pulled.err, "dirpull: .: Is a directory\ndirpull: ..: Is a directory\n");
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"A.BAS", "c.d88"}));
+
+    ScratchDir renamed;
+    write_file(renamed / "c.d88", container);
+    const RunResult with_f = run_program({kDirpull, "c.d88", "-d", "-f"}, renamed.path());
+    EXPECT_EQ(with_f.exit_code, 0);
+    EXPECT_EQ(with_f.err, "");
+    EXPECT_EQ(with_f.out, listing_head + ".$         : [BAS] trk=01 sec=01 trkofs=0000          size=001E\n" +
+                              "..$        : [BAS] trk=02 sec=01 trkofs=0000          size=0028\n" +
+                              plain_line);
+    expect_file(renamed / ".$", dot);
+    expect_file(renamed / "..$", dotdot);
+    expect_file(renamed / "A.BAS", plain);
+
+    expect_info_lines(
+        dir,
+        {"         0 .          [BAS]     1    1    -    30 reserved: the name . names a folder; dirpull "
+         "writes no file by it, with -f it writes .$",
+         "         1 ..         [BAS]     2    1    -    40 reserved: the name .. names a folder; dirpull "
+         "writes no file by it, with -f it writes ..$",
+         "         2 A.BAS      [BAS]     3    1    -    50 ok",
+         "3 files dirpull extracts: 1 ok, 0 flagged, 0 unread, 0 outside, 2 reserved"});
+
+    const JsonValue doc = info_json(dir);
+    const JsonValue& listed = doc["disks"][0]["files"];
+    ASSERT_EQ(listed.size(), 3U);
+    EXPECT_EQ(listed[0]["state"].text, "reserved");
+    EXPECT_EQ(listed[1]["state"].text, "reserved");
+    EXPECT_EQ(listed[2]["state"].text, "ok");
+    const JsonValue& run = doc["dirpull"];
+    EXPECT_EQ(run["files"].integer(), 3);
+    EXPECT_EQ(run["ok"].integer(), 1);
+    EXPECT_EQ(run["reserved"].integer(), 2);
+    // The README's one-look check: not every file is a true copy.
+    EXPECT_EQ(run["flagged"].integer() + run["unread"].integer() + run["outside"].integer() +
+                  run["reserved"].integer() + run["disks_not_reached"].integer(),
+              2);
+}
+
+namespace {
+
+// Feeds bytes into a FIFO from a thread of its own while a program reads
+// it, as "cat c.d88 > fifo &" would; a program that closes the FIFO early
+// ends the feed (SIGPIPE is blocked in the feeding thread, so the write fails
+// with EPIPE instead).
+class FifoFeed {
+public:
+    FifoFeed(const std::string& path, const Bytes& bytes) : path(path)
+    {
+        feeder = std::thread([path, bytes] {
+            sigset_t pipe_signal;
+            sigemptyset(&pipe_signal);
+            sigaddset(&pipe_signal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+            const int fd = open(path.c_str(), O_WRONLY);
+            if (fd < 0) {
+                return;
+            }
+            size_t sent = 0;
+            while (sent < bytes.size()) {
+                const ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
+                if (n <= 0) {
+                    break;
+                }
+                sent += static_cast<size_t>(n);
+            }
+            close(fd);
+        });
+    }
+    // A reader that comes and goes frees a feeder still waiting for one, when
+    // the program never opened the FIFO.
+    ~FifoFeed()
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            close(fd);
+        }
+        feeder.join();
+    }
+    FifoFeed(const FifoFeed&) = delete;
+    FifoFeed& operator=(const FifoFeed&) = delete;
+
+private:
+    std::string path;
+    std::thread feeder;
+};
+
+} // namespace
+
+// A container on a FIFO cannot be set to a position: no program takes it as a
+// container of no disks. sectorcut and dirpull print their fixed open-failure
+// line, d88info the reason; all exit 1 and write nothing.
+TEST(VolumeRun, AContainerOnAFifoCannotBeOpened)
+{
+    Volume v;
+    v.add_file("A", "BAS", 0x00, 1, 1, 0, Bytes(10, 7));
+    const Bytes container = build({v.to_disk("PIPE", {1, 37})});
+    const std::string cannot_open =
+        "\x83t\x83@\x83"
+        "C\x83\x8b\x82\xf0\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
+    const struct {
+        const char* what;
+        std::vector<std::string> argv;
+        std::string err;
+    } cases[] = {
+        {"sectorcut", {kSectorcut, "fifo", "o.bin", "0", "1", "1"}, cannot_open + ".\n"},
+        {"dirpull", {kDirpull, "fifo"}, cannot_open + "\n"},
+        {"d88info", {kD88info, "fifo", "-l"}, "d88info: fifo: Illegal seek\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ScratchDir dir;
+        ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+        RunOptions options;
+        options.time_limit_seconds = 10;
+        RunResult run;
+        {
+            const FifoFeed feed(dir / "fifo", container);
+            run = run_program(k.argv, dir.path(), options);
+        }
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, k.err);
+        EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"fifo"});
+    }
+}

@@ -1,0 +1,563 @@
+// A property of the volume run, on random damaged containers: several disks
+// that share a directory or keep their own, with sectors recorded short,
+// missing, twice, out of order, under another size code, marked with a
+// status, behind a header that counts 0 sectors, and containers cut short.
+// What d88info -l -j says of each file, and what dirpull writes, must be what
+// a small model of the run, written here from the container's bytes alone,
+// gives: every byte of an ok or flagged file is its own disk's record's, and
+// every unread count, first unread place and list of sources counts the bytes
+// that another disk, or no disk, placed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+
+#include "d88_builder.h"
+#include "json_value.h"
+#include "messages.h"
+#include "program_checks.h"
+#include "run_program.h"
+
+using namespace d88test;
+
+namespace {
+
+// The model: the container's bytes read as the format and the run define
+// them, with nothing of the programs' code; the numbers are the test
+// support's own, written apart from the programs'.
+namespace model {
+
+constexpr int kDiskHeader = 688;  // bytes of a disk header
+constexpr int kRecordHeader = 16; // bytes of a sector header
+constexpr int kMaxDisks = 64;     // disks a reader indexes at most
+constexpr int kLastSector = 6;    // sectors 1 to 6 on a track
+constexpr int kDirectoryBytes = kDirectoryEntries * 16; // sectors 3 to 6 of the directory track
+constexpr int kZeros = -1;        // the image's first zeros, placed by no disk
+
+int le16(const Bytes& b, int64_t at)
+{
+    return b[static_cast<size_t>(at)] | b[static_cast<size_t>(at) + 1] << 8;
+}
+
+int32_t le32(const Bytes& b, int64_t at)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(le16(b, at)) | static_cast<uint32_t>(le16(b, at + 2))
+                                                                         << 16);
+}
+
+// Sector 6 has size code 2 (512 bytes), the others 3 (1024 bytes).
+int code_of(int r)
+{
+    return r == kLastSector ? 2 : 3;
+}
+
+int place_of(int r)
+{
+    return r == kLastSector ? kShortSectorBytes : kLongSectorBytes;
+}
+
+// Where sector r's place begins in the image.
+int place_start(int t, int r)
+{
+    return t * kTrackBytes + (r - 1) * kLongSectorBytes;
+}
+
+struct Found {
+    int64_t data = 0;     // where the record's data begin
+    int size = 0;         // its data-size field
+    bool flagged = false; // its status or deleted-data byte is not 0
+};
+
+// A file of a disk's directory as the run leaves it.
+struct File {
+    std::string name;
+    std::string state;
+    int unread = 0;
+    int first_track = -1;
+    int first_sector = -1;
+    std::vector<StandIn> stands;            // the latest disk first, the zeros last
+    std::vector<std::pair<int, int>> flags; // track and sector of each flagged place
+    Bytes bytes;                            // what the image holds for it
+    int size = 0;
+};
+
+// What the run does with the disks: the files of each disk that it extracts,
+// and the disk whose directory ends it (-1 when none does).
+struct Run {
+    int disks = 0;
+    std::vector<std::vector<File>> files;
+    int stop = -1;
+};
+
+class Container {
+public:
+    explicit Container(const Bytes& b) : bytes(b)
+    {
+        // The chain of disk sizes; the generator writes sizes above 0 only.
+        for (int64_t at = 0; static_cast<int>(disks.size()) < kMaxDisks &&
+                             at + kDiskHeader <= static_cast<int64_t>(b.size());) {
+            disks.push_back(at);
+            at += le32(b, at + 0x1C);
+        }
+    }
+
+    Run run() const
+    {
+        Run run;
+        run.disks = static_cast<int>(disks.size());
+        Bytes image(kVolumeBytes, 0);
+        std::vector<int> source(kVolumeBytes, kZeros);
+        for (int d = 0; d < run.disks; ++d) {
+            Bytes directory;
+            if (!read_directory(d, directory)) {
+                run.stop = d;
+                break;
+            }
+            // Two runs a track; a run stops at its first sector that does not
+            // give its whole place, that sector's bytes being placed.
+            const std::pair<int, int> runs[] = {{1, 5}, {6, 6}};
+            for (int t = 0; t < kVolumeTracks; ++t) {
+                for (const auto& [first, last] : runs) {
+                    for (int r = first; r <= last; ++r) {
+                        const Bytes got = gives(d, t, r);
+                        const int at = place_start(t, r);
+                        std::copy(got.begin(), got.end(), image.begin() + at);
+                        std::fill_n(source.begin() + at, got.size(), d);
+                        if (static_cast<int>(got.size()) < place_of(r)) {
+                            break;
+                        }
+                    }
+                }
+            }
+            run.files.push_back(files_of(d, directory, image, source));
+        }
+        return run;
+    }
+
+private:
+    // The first record of track t of the disk with the layout's C, H, R and
+    // N, walking the records in stored order: the walk ends after the record
+    // whose sector count equals its place counted from 1, at a header whose
+    // count is 0, and where the container ends.
+    std::optional<Found> lookup(int disk, int t, int r) const
+    {
+        const int64_t base = disks[static_cast<size_t>(disk)];
+        const int32_t entry = le32(bytes, base + 0x20 + 4 * t);
+        if (entry <= 0 || entry > le32(bytes, base + 0x1C)) {
+            return std::nullopt;
+        }
+        int64_t at = base + entry;
+        for (int place = 1; at + kRecordHeader <= static_cast<int64_t>(bytes.size()); ++place) {
+            const auto byte = [&](int k) {
+                return bytes[static_cast<size_t>(at + k)];
+            };
+            const int count = le16(bytes, at + 4);
+            const int size = le16(bytes, at + 14);
+            if (count == 0) {
+                return std::nullopt;
+            }
+            if (byte(0) == t / 2 && byte(1) == t % 2 && byte(2) == r && byte(3) == code_of(r)) {
+                return Found{at + kRecordHeader, size, byte(7) != 0 || byte(8) != 0};
+            }
+            at += kRecordHeader + size;
+            if (count == place) {
+                break;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The bytes a sector gives into its place: its record's data, cut to the
+    // place and to what the container holds.
+    Bytes gives(int disk, int t, int r) const
+    {
+        const std::optional<Found> found = lookup(disk, t, r);
+        if (!found) {
+            return {};
+        }
+        const int64_t held = std::max<int64_t>(0, static_cast<int64_t>(bytes.size()) - found->data);
+        const int64_t n = std::min<int64_t>({found->size, place_of(r), held});
+        return Bytes(bytes.begin() + found->data, bytes.begin() + found->data + n);
+    }
+
+    // Sectors 3 to 5 of the directory track as one run, sector 6 as another;
+    // true when all four give their places whole.
+    bool read_directory(int disk, Bytes& directory) const
+    {
+        for (int r = 3; r <= kLastSector; ++r) { // the directory is sectors 3 to 6
+            const Bytes got = gives(disk, kDirectoryTrack, r);
+            if (static_cast<int>(got.size()) < place_of(r)) {
+                return false;
+            }
+            directory.insert(directory.end(), got.begin(), got.end());
+        }
+        return static_cast<int>(directory.size()) == kDirectoryBytes;
+    }
+
+    std::vector<File> files_of(int disk, const Bytes& directory, const Bytes& image,
+                               const std::vector<int>& source) const
+    {
+        std::vector<File> files;
+        for (int at = 0; at < kDirectoryBytes && directory[static_cast<size_t>(at)] != 0xFF; at += 16) {
+            const auto byte = [&](int k) {
+                return directory[static_cast<size_t>(at + k)];
+            };
+            if (byte(0) == 0x00 || byte(0) == ' ') {
+                continue; // an empty entry
+            }
+            File file;
+            for (int k = 0; k < 6 && byte(k) != ' '; ++k) {
+                file.name += safe(byte(k));
+            }
+            if (byte(6) != ' ') {
+                file.name += '.';
+                for (int k = 6; k < 9 && byte(k) != ' '; ++k) {
+                    file.name += safe(byte(k));
+                }
+            }
+            file.size = le16(directory, at + 14);
+            const int start = byte(10) * kTrackBytes + (byte(11) - 1) * kUnitBytes;
+            if (start < 0 || start + file.size > kVolumeBytes) {
+                file.state = "outside";
+                files.push_back(file);
+                continue;
+            }
+            file.bytes.assign(image.begin() + start, image.begin() + start + file.size);
+            std::map<int, int> sources;
+            for (int i = start; i < start + file.size; ++i) {
+                const bool own = source[static_cast<size_t>(i)] == disk;
+                const int t = i / kTrackBytes;
+                const int r = i % kTrackBytes / kLongSectorBytes + 1;
+                if (!own && file.unread++ == 0) {
+                    file.first_track = t;
+                    file.first_sector = r;
+                }
+                sources[source[static_cast<size_t>(i)]] += own ? 0 : 1;
+                // The first byte of the file in a sector's place: when this
+                // disk placed it, that place's record gave it.
+                if (own && (i == start || i == place_start(t, r))) {
+                    const std::optional<Found> found = lookup(disk, t, r);
+                    if (found && found->flagged) {
+                        file.flags.emplace_back(t, r);
+                    }
+                }
+            }
+            for (auto s = sources.rbegin(); s != sources.rend(); ++s) {
+                if (s->second > 0) {
+                    file.stands.push_back({s->first, s->second});
+                }
+            }
+            file.state = file.name == "." || file.name == ".." ? "reserved"
+                         : file.unread > 0                     ? "unread"
+                         : !file.flags.empty()                 ? "flagged"
+                                                               : "ok";
+            files.push_back(file);
+        }
+        return files;
+    }
+
+    static char safe(uint8_t byte)
+    {
+        return byte == 0 || std::string("?*/\\:<>|").find(static_cast<char>(byte)) != std::string::npos
+                   ? '#'
+                   : static_cast<char>(byte);
+    }
+
+    const Bytes& bytes;
+    std::vector<int64_t> disks; // where each disk begins
+};
+
+} // namespace model
+
+// The random containers.
+
+using Random = std::mt19937;
+
+int pick(Random& random, int below)
+{
+    return static_cast<int>(random() % static_cast<unsigned>(below));
+}
+
+bool chance(Random& random, int percent)
+{
+    return pick(random, 100) < percent;
+}
+
+Bytes noise(Random& random, size_t size)
+{
+    Bytes b(size);
+    for (uint8_t& x : b) {
+        x = static_cast<uint8_t>(random());
+    }
+    return b;
+}
+
+struct FileSpec {
+    std::string name;
+    int track;
+    int unit;
+    int size;
+};
+
+// One to five files on tracks 1 to 4; now and then one whose data run past
+// the image.
+std::vector<FileSpec> random_files(Random& random)
+{
+    std::vector<FileSpec> files;
+    const int count = 1 + pick(random, 5);
+    for (int k = 0; k < count; ++k) {
+        const int size = chance(random, 40) ? 1 + pick(random, 700) : 1 + pick(random, 12000);
+        files.push_back({"F" + std::to_string(k), 1 + pick(random, 4), 1 + pick(random, 11), size});
+    }
+    if (chance(random, 5)) {
+        files.push_back({"PAST", 83, 11, 513 + pick(random, 1000)});
+    }
+    return files;
+}
+
+// A record of the track at random: the directory's sectors are damaged only
+// in ways that leave their bytes as they are or the directory incomplete.
+void damage_track(Track& track, Random& random, bool directory)
+{
+    std::vector<Sector>& sectors = track.sectors;
+    if (sectors.empty()) {
+        return;
+    }
+    Sector& one = sectors[static_cast<size_t>(pick(random, static_cast<int>(sectors.size())))];
+    switch (pick(random, 9)) {
+    case 0: // recorded short
+    case 1:
+        one.data.resize(static_cast<size_t>(pick(random, static_cast<int>(one.data.size()))));
+        break;
+    case 2: // missing
+        sectors.erase(sectors.begin() + (&one - sectors.data()));
+        break;
+    case 3: { // twice, the copy anywhere, with bytes of its own off the directory
+        Sector copy = one;
+        if (!directory && chance(random, 50)) {
+            copy.data = noise(random, copy.data.size());
+        }
+        sectors.insert(sectors.begin() + pick(random, static_cast<int>(sectors.size()) + 1), copy);
+        if (chance(random, 50)) {
+            for (Sector& s : sectors) {
+                s.count = static_cast<uint16_t>(sectors.size());
+            }
+        }
+        break;
+    }
+    case 4: // out of order
+        std::shuffle(sectors.begin(), sectors.end(), random);
+        break;
+    case 5: { // a status or a deleted-data mark
+        const uint8_t statuses[] = {0xB0, 0xA0, 0xE0, 0x10};
+        if (chance(random, 70)) {
+            one.status = statuses[pick(random, 4)];
+        } else {
+            one.deleted = 0x10;
+        }
+        break;
+    }
+    case 6: // another size code
+        one.n = static_cast<uint8_t>(one.n == 3 ? 2 : 3);
+        break;
+    case 7: // a header that counts 0 sectors, or another count
+        one.count = static_cast<uint16_t>(chance(random, 50) ? 0 : pick(random, 8));
+        break;
+    default: // a data-size field that lies, which shifts the walk
+        if (!directory && !one.data.empty()) {
+            one.data_size = static_cast<uint16_t>(pick(random, static_cast<int>(one.data.size())));
+        }
+        break;
+    }
+}
+
+// A container of one to four disks; mostly the disks share one directory,
+// each with bytes of its own, so that a file's bytes come from several disks.
+Bytes random_container(Random& random)
+{
+    const std::vector<FileSpec> shared = random_files(random);
+    std::vector<Disk> disks;
+    const int count = 1 + pick(random, 4);
+    for (int d = 0; d < count; ++d) {
+        const std::vector<FileSpec> files = chance(random, 25) ? random_files(random) : shared;
+        Volume v;
+        for (const FileSpec& f : files) {
+            v.add_file(f.name, "BIN", 0x01, f.track, f.unit, 0x8000,
+                       noise(random, static_cast<size_t>(f.size)));
+        }
+        std::vector<int> tracks = {1, 2, 3, 4, kDirectoryTrack};
+        if (chance(random, 20)) {
+            tracks.erase(tracks.begin() + pick(random, 4)); // a track absent
+        }
+        Disk disk = v.to_disk("DISK" + std::to_string(d), tracks);
+        for (int k = pick(random, 6); k > 0; --k) {
+            // The directory's track now and then, else one of the files' tracks.
+            const bool directory = chance(random, 8);
+            const int t =
+                directory ? tracks.back()
+                          : tracks[static_cast<size_t>(pick(random, static_cast<int>(tracks.size()) - 1))];
+            damage_track(disk.tracks[t], random, directory);
+        }
+        disks.push_back(disk);
+    }
+    Bytes container = build(disks);
+    if (chance(random, 15)) {
+        container.resize(container.size() - static_cast<size_t>(pick(random, 4000))); // cut short
+    }
+    return container;
+}
+
+// Where the property was seen at work, so that a generator that stops
+// making a case fails the test instead of passing it idly.
+struct Seen {
+    int ok = 0;
+    int flagged = 0;
+    int unread = 0;
+    int several_sources = 0;
+    int stops = 0;
+};
+
+int source_of(const JsonValue& v)
+{
+    return v.kind == JsonValue::Kind::String && v.text == "zeros" ? model::kZeros
+                                                                  : static_cast<int>(v.integer());
+}
+
+void expect_file_facts(const model::File& truth, const JsonValue& file, Seen& seen)
+{
+    SCOPED_TRACE("file " + truth.name);
+    EXPECT_EQ(file["name"].text, truth.name);
+    EXPECT_EQ(file["state"].text, truth.state);
+    if (truth.state == "outside") {
+        return;
+    }
+    EXPECT_EQ(file["unread_bytes"].integer(), truth.unread);
+    std::vector<std::pair<int, int>> flags;
+    for (size_t i = 0; i < file["flags"].size(); ++i) {
+        flags.emplace_back(file["flags"][i]["track"].integer(), file["flags"][i]["sector"].integer());
+    }
+    EXPECT_EQ(flags, truth.flags);
+    seen.ok += truth.state == "ok";
+    seen.flagged += truth.state == "flagged";
+    if (truth.unread == 0) {
+        return;
+    }
+    ++seen.unread;
+    seen.several_sources += truth.stands.size() > 1;
+    EXPECT_EQ(file["first_unread"]["track"].integer(), truth.first_track);
+    EXPECT_EQ(file["first_unread"]["sector"].integer(), truth.first_sector);
+    const JsonValue& stands = file["stands_in_for"];
+    std::vector<std::pair<int, int>> said;
+    if (stands.kind == JsonValue::Kind::Array) {
+        for (size_t i = 0; i < stands.size(); ++i) {
+            said.emplace_back(source_of(stands[i]["source"]), stands[i]["bytes"].integer());
+        }
+    } else {
+        said.emplace_back(source_of(stands), truth.unread);
+    }
+    std::vector<std::pair<int, int>> expected;
+    for (const StandIn& s : truth.stands) {
+        expected.emplace_back(s.source, s.bytes);
+    }
+    EXPECT_EQ(said, expected);
+}
+
+// d88info -l -j against the model's run.
+void expect_survey(const model::Run& truth, const RunResult& info, Seen& seen)
+{
+    ASSERT_EQ(abnormal_end(info), "");
+    ASSERT_EQ(info.exit_code, 0) << info.err;
+    const JsonValue doc = parse_json(info.out);
+    ASSERT_EQ(doc["disk_count"].integer(), truth.disks);
+    for (size_t d = 0; d < truth.files.size(); ++d) {
+        SCOPED_TRACE("disk " + std::to_string(d));
+        const JsonValue& disk = doc["disks"][d];
+        EXPECT_TRUE(disk["reached_by_dirpull"].boolean);
+        EXPECT_FALSE(disk["ends_dirpull_run"].boolean);
+        const JsonValue& files = disk["files"];
+        ASSERT_EQ(files.size(), truth.files[d].size());
+        for (size_t k = 0; k < files.size(); ++k) {
+            expect_file_facts(truth.files[d][k], files[k], seen);
+        }
+    }
+    if (truth.stop >= 0) {
+        ++seen.stops;
+        EXPECT_TRUE(doc["disks"][static_cast<size_t>(truth.stop)]["ends_dirpull_run"].boolean);
+    }
+    EXPECT_EQ(doc["dirpull"]["run_ends_at_disk"].is_null(), truth.stop < 0);
+}
+
+// What dirpull writes: each disk's folder holds the bytes the model's image
+// holds for its files, the later of two entries of one name winning, and its
+// standard error names each unread file as the model counts it.
+void expect_pulled(const model::Run& truth, const ScratchDir& dir, const RunResult& pulled)
+{
+    ASSERT_EQ(abnormal_end(pulled), "");
+    size_t said = 0;
+    for (size_t d = 0; d < truth.files.size(); ++d) {
+        SCOPED_TRACE("disk " + std::to_string(d));
+        char folder[24];
+        std::snprintf(folder, sizeof folder, "%03zu", d);
+        std::map<std::string, Bytes> written;
+        for (const model::File& file : truth.files[d]) {
+            if (file.state == "outside" || file.state == "reserved") {
+                continue;
+            }
+            written[file.name] = file.bytes;
+            if (file.unread > 0) {
+                const std::string line = file_unread(file.name, file.unread, file.size, file.first_track,
+                                                     file.first_sector, file.stands);
+                said = pulled.err.find(line, said);
+                EXPECT_NE(said, std::string::npos) << "no line\n" << line << "in\n" << pulled.err;
+            }
+        }
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : written) {
+            names.push_back(name);
+            const std::string diff =
+                describe_difference(bytes, read_file(dir / (std::string(folder) + "/" + name)));
+            EXPECT_EQ(diff, "") << name;
+        }
+        EXPECT_EQ(list_dir(dir / folder), names);
+    }
+}
+
+constexpr int kChunks = 4;
+constexpr int kContainersPerChunk = 80;
+
+class RandomRuns : public testing::TestWithParam<int> {};
+
+TEST_P(RandomRuns, FileStatesAndBytesAreTheModels)
+{
+    Random random(0x5EED0000U + static_cast<unsigned>(GetParam()));
+    Seen seen;
+    RunOptions options;
+    options.time_limit_seconds = kRunTimeLimit;
+    for (int n = 0; n < kContainersPerChunk; ++n) {
+        SCOPED_TRACE("container " + std::to_string(n) + " of chunk " + std::to_string(GetParam()));
+        const Bytes container = random_container(random);
+        const model::Run truth = model::Container(container).run();
+        ScratchDir dir;
+        write_file(dir / "c.d88", container);
+        expect_survey(truth, run_program({d88info_path(), "c.d88", "-l", "-j"}, dir.path(), options), seen);
+        expect_pulled(truth, dir, run_program({dirpull_path(), "c.d88"}, dir.path(), options));
+        if (HasFailure()) {
+            const std::string kept = std::filesystem::temp_directory_path() / "volume_run_failure.d88";
+            write_file(kept, container);
+            FAIL() << "the container is kept in " << kept;
+        }
+    }
+    // The random containers reach every state and both kinds of sources.
+    EXPECT_GT(seen.ok, 0);
+    EXPECT_GT(seen.flagged, 0);
+    EXPECT_GT(seen.unread, 0);
+    EXPECT_GT(seen.several_sources, 0);
+    EXPECT_GT(seen.stops, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeded, RandomRuns, testing::Range(0, kChunks));
+
+} // namespace
