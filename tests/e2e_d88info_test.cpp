@@ -24,10 +24,13 @@ const std::string kSourceDir = SOURCE_DIR;
 const std::string kSamplesDir = SAMPLES_DIR;
 
 const std::string kUsage = "Usage: d88info CONTAINER [-t] [-l] [-j]\n"
+                           "       d88info CONTAINER -s [-d] [-f]\n"
                            "       d88info --version\n"
                            "       -t  : list the sector IDs of every present track\n"
                            "       -l  : list the files of every directory and their state\n"
-                           "       -j  : write one JSON document instead of text\n";
+                           "       -j  : write one JSON document instead of text\n"
+                           "       -s  : write the SHA-256 manifest of the files dirpull writes,\n"
+                           "             for sha256sum -c; -d and -f as dirpull's\n";
 
 constexpr int kDiskBytes = 688 + 84 * (6 * 16 + 5632); // a disk of the fixed layout: 481,840
 

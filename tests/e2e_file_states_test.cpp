@@ -22,12 +22,6 @@ Bytes data_of(size_t length, uint8_t seed)
     return out;
 }
 
-void drop_sector(Disk& disk, int t, int r)
-{
-    auto& sectors = disk.tracks.at(t).sectors;
-    sectors.erase(std::find_if(sectors.begin(), sectors.end(), [&](const Sector& s) { return s.r == r; }));
-}
-
 Sector& record(Disk& disk, int t, int r)
 {
     for (Sector& s : disk.tracks.at(t).sectors) {

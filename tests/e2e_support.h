@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -26,6 +27,13 @@ inline Bytes sector_data(const Disk& disk, int t, int r)
         }
     }
     throw std::runtime_error("no such sector in the fixture");
+}
+
+// Removes the record of sector r from track t of a disk built in code.
+inline void drop_sector(Disk& disk, int t, int r)
+{
+    auto& sectors = disk.tracks.at(t).sectors;
+    sectors.erase(std::find_if(sectors.begin(), sectors.end(), [&](const Sector& s) { return s.r == r; }));
 }
 
 inline Bytes cat(std::initializer_list<Bytes> parts)
