@@ -366,6 +366,18 @@ RecordScan D88Reader::read_sector_records(int32_t track, SectorRecord* records, 
     return scan;
 }
 
+int32_t D88Reader::read_raw(int64_t position, uint8_t* buffer, int32_t count)
+{
+    if (stream == nullptr || position < 0 || position > kMaxPosition || count <= 0 || count > kMaxRawRead) {
+        return 0;
+    }
+    const int64_t reach = kMaxPosition + 1 - position;
+    const int32_t wanted = reach < count ? static_cast<int32_t>(reach) : count;
+    // Raw reads run through the container in order: each one continues the
+    // window where the last one ended.
+    return read_at(position, buffer, wanted, position, false);
+}
+
 int32_t D88Reader::read_at(int64_t position, uint8_t* out, int32_t count, int64_t anchor, bool read_ahead)
 {
     if (count <= 0 || count > kWindowSize) {

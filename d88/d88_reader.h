@@ -166,8 +166,16 @@ public:
     // Where track of the selected disk stands.
     TrackPlace track_place(int32_t track) const;
 
+    // The most bytes that read_raw copies at once.
+    static constexpr int32_t kMaxRawRead = 65536;
+    // Copies the count bytes (1 to kMaxRawRead) of the container from position
+    // on into buffer, as far as the container holds them and no further than
+    // kMaxPosition, whatever disk they belong to. Returns how many were copied:
+    // 0 for a count or position outside those bounds, or no open container.
+    int32_t read_raw(int64_t position, uint8_t* buffer, int32_t count);
+
 private:
-    static constexpr int32_t kWindowSize = 65536; // more than the data of any sector (65535)
+    static constexpr int32_t kWindowSize = kMaxRawRead; // more than the data of any sector (65535)
     static constexpr int32_t kFirstFill = 8192;   // read at a new place: a track of the fixed layout
 
     // Position of track's first sector header in the container, or -1 when the

@@ -1,10 +1,12 @@
 // d88info: shows what a D88 container holds: one line per disk, with -t the
 // sector IDs of every present track, and with -l the files of every disk's
 // directory and what dirpull would make of each, as text or as one JSON
-// document. Here are the options, the loop over the disks and the exit codes;
-// survey.h gathers the facts, render.h writes them.
+// document; with -s the manifest of the files dirpull writes (manifest.h).
+// Here are the options, the loop over the disks and the exit codes; survey.h
+// gathers the facts, render.h writes them.
 //
 //   d88info CONTAINER [-t] [-l] [-j]
+//   d88info CONTAINER -s [-d] [-f]
 //   d88info --version
 #include <cerrno>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <cstring>
 
 #include "d88_reader.h"
+#include "manifest.h"
 #include "render.h"
 #include "survey.h"
 #include "volume_run.h"
@@ -29,10 +32,13 @@ DiskFacts Survey;
 VolumeRun Run{reader};
 
 constexpr char kUsage[] = "Usage: d88info CONTAINER [-t] [-l] [-j]\n"
+                          "       d88info CONTAINER -s [-d] [-f]\n"
                           "       d88info --version\n"
                           "       -t  : list the sector IDs of every present track\n"
                           "       -l  : list the files of every directory and their state\n"
-                          "       -j  : write one JSON document instead of text\n";
+                          "       -j  : write one JSON document instead of text\n"
+                          "       -s  : write the SHA-256 manifest of the files dirpull writes,\n"
+                          "             for sha256sum -c; -d and -f as dirpull's\n";
 
 struct Options {
     const char* path = nullptr;
@@ -40,6 +46,8 @@ struct Options {
     bool files = false;
     bool json = false;
     bool version = false;
+    bool manifest = false;
+    ManifestOptions dirpull; // -d and -f, for the manifest
 };
 
 void report(const char* path, int error)
@@ -72,6 +80,12 @@ bool parse_options(int argc, char** argv, Options& options)
                 options.files = true;
             } else if (*letter == 'j') {
                 options.json = true;
+            } else if (*letter == 's') {
+                options.manifest = true;
+            } else if (*letter == 'd') {
+                options.dirpull.one_folder = true;
+            } else if (*letter == 'f') {
+                options.dirpull.rename_duplicates = true;
             } else {
                 if (*letter != 'h' && *letter != '?') {
                     std::fprintf(stderr, "d88info: %s: unknown option\n", arg);
@@ -116,9 +130,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (options.manifest) {
+        const bool written = write_manifest(options.path, reader, Run, options.dirpull);
+        return flush_output() != 0 || !written ? 1 : 0;
+    }
+
+    const bool hashes = options.json && options.files;
     const Renderer& render = options.json ? kJsonRenderer : kTextRenderer;
     const Shown shown{options.tracks, options.files};
-    const ContainerFacts container = survey_container(reader, length);
+    ContainerFacts container = survey_container(reader, length);
+    if (hashes) {
+        hash_container(reader, container);
+    }
     render.begin(container, shown);
     RunFacts run;
     for (int32_t d = 0; d < container.disks; ++d) {
@@ -126,6 +149,9 @@ int main(int argc, char** argv)
         if (options.files) {
             survey_files(Run, Survey);
             account(run, Survey);
+        }
+        if (hashes) {
+            hash_disk(reader, length, Survey);
         }
         render.disk(Survey, container, run, shown);
     }

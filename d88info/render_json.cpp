@@ -55,6 +55,20 @@ void print_json_number_or_null(int64_t value)
     }
 }
 
+// A hash as 64 hex digits in a string, or null when it is not known.
+void print_json_hash(const ByteHash& hash, bool known)
+{
+    if (!known || !hash.known) {
+        std::printf("null");
+        return;
+    }
+    std::putchar('"');
+    for (const uint8_t byte : hash.digest.bytes) {
+        std::printf("%02x", byte);
+    }
+    std::putchar('"');
+}
+
 void print_json_tracks(const DiskFacts& disk)
 {
     std::printf(",\n      \"tracks\": [");
@@ -116,7 +130,7 @@ void print_json_sources(const FileCoverage& coverage)
     std::putchar(']');
 }
 
-void print_json_file(const DiskFacts& disk, const FileFacts& file)
+void print_json_file(const DiskFacts& disk, const FileFacts& file, const RunFacts& run)
 {
     const DirEntry& entry = file.entry;
     std::printf("\n        {\"entry\": %d, \"name\": ", file.entry_index);
@@ -153,6 +167,10 @@ void print_json_file(const DiskFacts& disk, const FileFacts& file)
     }
     std::printf("], \"replaces_entry\": ");
     print_json_number_or_null(file.replaces);
+    // The bytes dirpull writes, where it writes a file for the entry.
+    std::printf(", \"sha256\": ");
+    print_json_hash(file.data_hash, run.reached(disk.index) && file.state != FileState::Outside &&
+                                        file.state != FileState::Reserved);
     std::printf("}");
 }
 
@@ -162,7 +180,7 @@ void print_json_files(const DiskFacts& disk, const RunFacts& run)
                 run.reached(disk.index) ? "true" : "false", disk.index == run.end_disk ? "true" : "false");
     for (int32_t k = 0; k < disk.file_count; ++k) {
         std::printf("%s", k == 0 ? "" : ",");
-        print_json_file(disk, disk.files[k]);
+        print_json_file(disk, disk.files[k], run);
     }
     std::printf("%s]", disk.file_count == 0 ? "" : "\n      ");
 }
@@ -207,15 +225,24 @@ void print_disk_json(const DiskFacts& disk, bool first, const Shown& shown, cons
         print_json_tracks(disk);
     }
     if (shown.files) {
+        std::printf(",\n      \"sha256\": ");
+        print_json_hash(disk.stored_hash, true);
+        std::printf(",\n      \"sha256_bytes\": ");
+        print_json_number_or_null(disk.stored_hash.known ? disk.stored_hash.bytes : -1);
         print_json_files(disk, run);
     }
     std::printf("\n    }");
 }
 
-void print_container_json_head(const ContainerFacts& container, const Shown& /*shown*/)
+void print_container_json_head(const ContainerFacts& container, const Shown& shown)
 {
-    std::printf("{\n  \"bytes\": %" PRId64 ",\n  \"disk_count\": %d,\n  \"bytes_after_last_disk\": ",
-                container.length, container.disks);
+    std::printf("{\n  \"bytes\": %" PRId64 ",\n", container.length);
+    if (shown.files) {
+        std::printf("  \"sha256\": ");
+        print_json_hash(container.hash, true);
+        std::printf(",\n");
+    }
+    std::printf("  \"disk_count\": %d,\n  \"bytes_after_last_disk\": ", container.disks);
     print_json_number_or_null(container.after_last);
     std::printf(",\n  \"unreachable_disk_offset\": ");
     print_json_number_or_null(container.unreachable);

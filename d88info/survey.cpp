@@ -8,6 +8,30 @@ namespace {
 // Sector data land here and are not looked at: only their count matters.
 uint8_t SectorData[TrackLayout::kLongSectorBytes];
 
+// Container bytes on their way into a hash.
+uint8_t RawPiece[D88Reader::kMaxRawRead];
+
+// The hash of the container's bytes from start to end (not included), read
+// piece by piece.
+ByteHash hash_container_bytes(D88Reader& reader, int64_t start, int64_t end)
+{
+    ByteHash hash;
+    platform::Sha256 state;
+    platform::sha256_begin(&state);
+    bool whole = true;
+    for (int64_t at = start; at < end && whole;) {
+        const int32_t count = end - at < D88Reader::kMaxRawRead ? static_cast<int32_t>(end - at)
+                                                               : D88Reader::kMaxRawRead;
+        const int32_t got = reader.read_raw(at, RawPiece, count);
+        platform::sha256_add(&state, RawPiece, static_cast<size_t>(got));
+        whole = got == count;
+        at += got;
+        hash.bytes = at - start;
+    }
+    hash.known = platform::sha256_end(&state, &hash.digest) == 0 && whole;
+    return hash;
+}
+
 void mark_layout(D88Reader& reader, int32_t t, TrackFacts& track)
 {
     const int32_t c = TrackLayout::cylinder(t);
@@ -131,6 +155,9 @@ void survey_files(VolumeRun& run, DiskFacts& facts)
             return;
         }
         file.coverage = run.coverage(entry);
+        file.data_hash.bytes = entry.file_size;
+        file.data_hash.known =
+            platform::sha256(run.data(entry), static_cast<size_t>(entry.file_size), &file.data_hash.digest) == 0;
         // A place's record marks count where this disk placed a byte of the
         // file: those bytes are its record's.
         for_each_place(entry_data_offset(entry), entry.file_size, [&](int32_t t, int32_t r, int32_t) {
@@ -155,6 +182,22 @@ void survey_files(VolumeRun& run, DiskFacts& facts)
             }
         }
     });
+}
+
+void hash_disk(D88Reader& reader, int64_t length, DiskFacts& facts)
+{
+    facts.stored_hash = ByteHash{};
+    if (!facts.readable) {
+        return;
+    }
+    const int64_t start = facts.offset;
+    const int64_t stated_end = start + (facts.size > 0 ? facts.size : 0);
+    facts.stored_hash = hash_container_bytes(reader, start, stated_end < length ? stated_end : length);
+}
+
+void hash_container(D88Reader& reader, ContainerFacts& facts)
+{
+    facts.hash = hash_container_bytes(reader, 0, facts.length);
 }
 
 void account(RunFacts& run, const DiskFacts& disk)

@@ -12,11 +12,19 @@
 
 #include "d88_reader.h"
 #include "marks.h"
+#include "sha256.h"
 #include "track_layout.h"
 #include "volume.h"
 #include "volume_run.h"
 
 constexpr int32_t kMaxRecords = 256; // records listed per track at most
+
+// The SHA-256 of a run of bytes, and how many bytes it covers.
+struct ByteHash {
+    bool known = false; // false when the bytes could not all be read or hashed
+    int64_t bytes = 0;  // bytes hashed
+    platform::Sha256Digest digest;
+};
 
 struct TrackFacts {
     int32_t entry = 0;
@@ -34,6 +42,7 @@ struct FileFacts {
     FileCoverage coverage;       // of the data; nothing unread for an entry outside
     int32_t flagged_sectors = 0; // covered sectors, of this disk's bytes, whose record is flagged
     int32_t replaces = -1;       // the earlier entry of the same name it overwrites without -f, or -1
+    ByteHash data_hash;          // of the bytes dirpull writes; not known for a file it does not write
 };
 
 // Every field is zero until survey_disk fills it in, so that the program's one
@@ -50,6 +59,7 @@ struct DiskFacts {
     int32_t departing_tracks = 0;      // present tracks with a mark
     int32_t first_departing_track = 0; // -1 when no track departs
     DirectoryRead directory;           // what dirpull reads of the directory
+    ByteHash stored_hash;              // of the disk's bytes as stored, filled in by hash_disk
     TrackFacts tracks[D88Reader::kTrackCount];
     // Filled in by survey_files.
     int32_t file_count = 0;
@@ -68,6 +78,7 @@ struct ContainerFacts {
     int64_t after_last = -1;  // bytes after the last disk's end; -1 when it has none
     int64_t unreachable = -1;  // offset of the first disk the reader does not index, or -1
     bool beyond_reach = false; // it begins past the reader's 32-bit positions; else it follows the 64th
+    ByteHash hash;             // of every byte, filled in by hash_container
 };
 
 // How dirpull's run goes over the disks: it ends at the first disk whose
@@ -90,6 +101,16 @@ void survey_disk(D88Reader& reader, VolumeRun& run, int64_t length, int32_t inde
 // would extract them: run loads the disk over what the disks before it left.
 // Nothing when the directory is incomplete.
 void survey_files(VolumeRun& run, DiskFacts& facts);
+
+// The hash of the surveyed disk's bytes as the container stores them: from its
+// offset for as many bytes as its size field gives, and no further than the
+// container's end (length bytes); none for a size of 0 or less. Not known
+// when the header cannot be read or the bytes cannot all be read.
+void hash_disk(D88Reader& reader, int64_t length, DiskFacts& facts);
+
+// The hash of the container's length bytes, after survey_container; not
+// known when they cannot all be read (past the reader's 32-bit positions).
+void hash_container(D88Reader& reader, ContainerFacts& facts);
 
 // Counts the surveyed disk's files into dirpull's run, after survey_files.
 void account(RunFacts& run, const DiskFacts& disk);

@@ -168,6 +168,9 @@ check info-version example d88info --version
 # A folder as the container: Linux opens it and reads nothing ("Is a
 # directory"), Windows refuses to open it ("Permission denied").
 check info-folder example d88info .
+# The manifest and the hashes of the JSON: the system's SHA-256 on each side.
+check info-manifest example d88info disk.d88 -s
+check info-json-hashes example d88info disk.d88 -l -j
 
 echo "windows_check: $passed passed, $failed failed"
 

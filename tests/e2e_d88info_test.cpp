@@ -24,10 +24,13 @@ const std::string kSourceDir = SOURCE_DIR;
 const std::string kSamplesDir = SAMPLES_DIR;
 
 const std::string kUsage = "Usage: d88info CONTAINER [-t] [-l] [-j]\n"
+                           "       d88info CONTAINER -s [-d] [-f]\n"
                            "       d88info --version\n"
                            "       -t  : list the sector IDs of every present track\n"
                            "       -l  : list the files of every directory and their state\n"
-                           "       -j  : write one JSON document instead of text\n";
+                           "       -j  : write one JSON document instead of text\n"
+                           "       -s  : write the SHA-256 manifest of the files dirpull writes,\n"
+                           "             for sha256sum -c; -d and -f as dirpull's\n";
 
 
 RunResult run_info(const Bytes& container, std::vector<std::string> options)

@@ -1,0 +1,22 @@
+// d88info -s: the manifest of what dirpull leaves in an empty folder, one line
+// per file in the format and escaping of sha256sum, so that
+//   dirpull CONTAINER [-d] [-f] && d88info CONTAINER -s [-d] [-f] | sha256sum -c
+// checks every file that dirpull wrote.
+#ifndef D88INFO_MANIFEST_H
+#define D88INFO_MANIFEST_H
+
+#include "d88_reader.h"
+#include "volume_run.h"
+
+// dirpull's own options, which decide the paths it writes.
+struct ManifestOptions {
+    bool one_folder = false;        // -d: every disk's files in the one folder
+    bool rename_duplicates = false; // -f: '$' appended to a name until it is free
+};
+
+// Writes the manifest of the container that reader has open on standard
+// output, making dirpull's run with run. False, after a complaint naming path,
+// when the system's hash failed.
+bool write_manifest(const char* path, D88Reader& reader, VolumeRun& run, const ManifestOptions& options);
+
+#endif
