@@ -4,8 +4,8 @@
 // document. Here are the options, the loop over the disks and the exit codes;
 // survey.h gathers the facts, render.h writes them.
 //
-//   d88info CONTAINER [-t] [-l] [-j]
-//   d88info --version
+//   d88info CONTAINER [-t] [-l] [-j] [-u]
+//   d88info --version | --help
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -28,18 +28,22 @@ DiskFacts Survey;
 // The run of the volume that dirpull makes, disk after disk.
 VolumeRun Run{reader};
 
-constexpr char kUsage[] = "Usage: d88info CONTAINER [-t] [-l] [-j]\n"
-                          "       d88info --version\n"
+constexpr char kUsage[] = "Usage: d88info CONTAINER [-t] [-l] [-j] [-u]\n"
+                          "       d88info --version | --help\n"
                           "       -t  : list the sector IDs of every present track\n"
                           "       -l  : list the files of every directory and their state\n"
-                          "       -j  : write one JSON document instead of text\n";
+                          "       -j  : write one JSON document instead of text\n"
+                          "       -u  : show names decoded from Shift-JIS as UTF-8\n"
+                          "       -h  : show this text\n";
 
 struct Options {
     const char* path = nullptr;
     bool tracks = false;
     bool files = false;
     bool json = false;
+    bool utf8 = false;
     bool version = false;
+    bool help = false;
 };
 
 void report(const char* path, int error)
@@ -57,6 +61,10 @@ bool parse_options(int argc, char** argv, Options& options)
             options.version = true;
             return true;
         }
+        if (std::strcmp(arg, "--help") == 0) {
+            options.help = true;
+            return true;
+        }
         if (arg[0] != '-' || arg[1] == '\0') {
             if (options.path != nullptr) {
                 std::fprintf(stderr, "d88info: %s: only one container is read\n", arg);
@@ -72,10 +80,13 @@ bool parse_options(int argc, char** argv, Options& options)
                 options.files = true;
             } else if (*letter == 'j') {
                 options.json = true;
+            } else if (*letter == 'u') {
+                options.utf8 = true;
+            } else if (*letter == 'h' || *letter == '?') {
+                options.help = true;
+                return true;
             } else {
-                if (*letter != 'h' && *letter != '?') {
-                    std::fprintf(stderr, "d88info: %s: unknown option\n", arg);
-                }
+                std::fprintf(stderr, "d88info: %s: unknown option\n", arg);
                 return false;
             }
         }
@@ -102,6 +113,10 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 1;
     }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return flush_output();
+    }
     if (options.version) {
         std::printf("d88info %s\n", D88TOOLS_VERSION);
         return flush_output();
@@ -117,7 +132,7 @@ int main(int argc, char** argv)
     }
 
     const Renderer& render = options.json ? kJsonRenderer : kTextRenderer;
-    const Shown shown{options.tracks, options.files};
+    const Shown shown{options.tracks, options.files, options.utf8};
     const ContainerFacts container = survey_container(reader, length);
     render.begin(container, shown);
     RunFacts run;
