@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "d88_builder.h"
+#include "d88info_support.h"
 #include "json_value.h"
 #include "run_program.h"
 
@@ -33,28 +34,9 @@ const std::string kUsage = "Usage: d88info CONTAINER [-t] [-l] [-j] [-u]\n"
 
 constexpr int kDiskBytes = 688 + 84 * (6 * 16 + 5632); // a disk of the fixed layout: 481,840
 
-RunResult run_info(const Bytes& container, std::vector<std::string> options)
+RunResult run_info(const Bytes& container, const std::vector<std::string>& options)
 {
-    ScratchDir dir;
-    write_file(dir / "c.d88", container);
-    options.insert(options.begin(), {kD88info, "c.d88"});
-    return run_program(options, dir.path());
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-bool has_line(const std::string& text, const std::string& line)
-{
-    const std::vector<std::string> lines = lines_of(text);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
+    return run_on_container(kD88info, container, options);
 }
 
 // The MARKS column of track t in the -t listing, or "" when it has no line.
