@@ -231,7 +231,7 @@ int64_t D88Reader::track_position(int32_t track) const
 }
 
 template <typename Visit>
-D88Reader::WalkEnd D88Reader::walk_records(int32_t track, int32_t max_records, Visit&& visit)
+D88Reader::WalkEnd D88Reader::walk_records(int32_t track, int32_t max_records, Visit&& visit, bool counted)
 {
     const int64_t first = track_position(track);
     if (first < 0) {
@@ -250,7 +250,7 @@ D88Reader::WalkEnd D88Reader::walk_records(int32_t track, int32_t max_records, V
             return WalkEnd::Stopped;
         }
         position += le16(header + kDataSizeOffset);
-        if (i == le16(header + kSectorCountOffset) - 1) {
+        if (counted && i == le16(header + kSectorCountOffset) - 1) {
             return WalkEnd::CountedOut;
         }
     }
@@ -447,4 +447,34 @@ void D88Reader::refill(int64_t start, int64_t end, bool read_ahead)
     const size_t got = std::fread(window + kept, 1, wanted, stream);
     window_length += static_cast<int32_t>(got);
     stream_position = got == wanted ? from + static_cast<int64_t>(got) : -1;
+}
+
+RecordScan D88Reader::read_stored_records(int32_t track, SectorRecord* records, int32_t capacity)
+{
+    RecordScan scan;
+    const int64_t first = track_position(track);
+    if (first < 0) {
+        return scan;
+    }
+    // The track's bytes end where the nearest track after it begins, or at
+    // the disk's end.
+    int64_t end = static_cast<int64_t>(disk_base) + disk_size;
+    for (int32_t t = 0; t < kTrackCount; ++t) {
+        const int64_t other = track_position(t);
+        if (other > first && other < end) {
+            end = other;
+        }
+    }
+    const WalkEnd walked = walk_records(
+        track, capacity,
+        [&](const uint8_t* header, int64_t data_position, int64_t) {
+            if (data_position > end) {
+                return false;
+            }
+            records[scan.records++] = parse_record(header, data_position);
+            return true;
+        },
+        false);
+    scan.container_ends = walked == WalkEnd::ContainerEnds;
+    return scan;
 }

@@ -81,6 +81,11 @@ public:
     static constexpr int32_t kDiskHeaderSize = 688;  // bytes of a disk header
     static constexpr int32_t kSectorHeaderSize = 16; // bytes of a sector header
     static constexpr int32_t kNameLength = 16;       // bytes of a disk's name field
+    // Some tools write a header of 672 bytes with 160 track entries: their
+    // first track begins where entry 160 would be, so that entries 160 to 163
+    // read that track's first bytes.
+    static constexpr int32_t kShortHeaderSize = 672;
+    static constexpr int32_t kShortHeaderTracks = 160;
     // The largest position at which the container is read: positions are
     // signed 32-bit values.
     static constexpr int64_t kMaxPosition = 0x7FFFFFFF;
@@ -140,6 +145,13 @@ public:
     // it ends. No records when the track cannot be read.
     RecordScan read_sector_records(int32_t track, SectorRecord* records, int32_t capacity);
 
+    // Lists the records stored from track's first header on like
+    // read_sector_records, but on past the end that the headers' sector
+    // counts set, up to where the next track of the table or the disk
+    // begins: the records after that end are stored, yet no lookup reaches
+    // them.
+    RecordScan read_stored_records(int32_t track, SectorRecord* records, int32_t capacity);
+
     // Facts of the container as indexed and of the selected disk as stored,
     // for programs that show a container's structure; none of them reads.
     // Byte position of disk index's header, -1 for an index outside 0 to
@@ -193,7 +205,10 @@ private:
     // visit(header, data_position, first) with each 16-byte header, where its
     // data begin and where the track's first header lies (the anchor of reads
     // in the track); visit returns false to stop.
-    template <typename Visit> WalkEnd walk_records(int32_t track, int32_t max_records, Visit&& visit);
+    // With counted false, the sector counts end nothing: max_records and
+    // visit bound the walk.
+    template <typename Visit>
+    WalkEnd walk_records(int32_t track, int32_t max_records, Visit&& visit, bool counted = true);
 
     // Calls found(header, data_position, first) for the record that matches
     // (c, h, r, n) first in track, ahead of any record whose sector count is 0.

@@ -5,9 +5,9 @@
 // Here are the options, the loop over the disks and the exit codes; survey.h
 // gathers the facts, render.h writes them.
 //
-//   d88info CONTAINER [-t] [-l] [-j]
+//   d88info CONTAINER [-t] [-l] [-j] [-u]
 //   d88info CONTAINER -s [-d] [-f]
-//   d88info --version
+//   d88info --version | --help
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -31,23 +31,27 @@ DiskFacts Survey;
 // The run of the volume that dirpull makes, disk after disk.
 VolumeRun Run{reader};
 
-constexpr char kUsage[] = "Usage: d88info CONTAINER [-t] [-l] [-j]\n"
+constexpr char kUsage[] = "Usage: d88info CONTAINER [-t] [-l] [-j] [-u]\n"
                           "       d88info CONTAINER -s [-d] [-f]\n"
-                          "       d88info --version\n"
+                          "       d88info --version | --help\n"
                           "       -t  : list the sector IDs of every present track\n"
                           "       -l  : list the files of every directory and their state\n"
                           "       -j  : write one JSON document instead of text\n"
+                          "       -u  : show names decoded from Shift-JIS as UTF-8\n"
                           "       -s  : write the SHA-256 manifest of the files dirpull writes,\n"
-                          "             for sha256sum -c; -d and -f as dirpull's\n";
+                          "             for sha256sum -c; -d and -f as dirpull's\n"
+                          "       -h  : show this text\n";
 
 struct Options {
     const char* path = nullptr;
     bool tracks = false;
     bool files = false;
     bool json = false;
+    bool utf8 = false;
     bool version = false;
     bool manifest = false;
     ManifestOptions dirpull; // -d and -f, for the manifest
+    bool help = false;
 };
 
 void report(const char* path, int error)
@@ -63,6 +67,10 @@ bool parse_options(int argc, char** argv, Options& options)
         const char* arg = argv[i];
         if (std::strcmp(arg, "--version") == 0) {
             options.version = true;
+            return true;
+        }
+        if (std::strcmp(arg, "--help") == 0) {
+            options.help = true;
             return true;
         }
         if (arg[0] != '-' || arg[1] == '\0') {
@@ -86,10 +94,13 @@ bool parse_options(int argc, char** argv, Options& options)
                 options.dirpull.one_folder = true;
             } else if (*letter == 'f') {
                 options.dirpull.rename_duplicates = true;
+            } else if (*letter == 'u') {
+                options.utf8 = true;
+            } else if (*letter == 'h' || *letter == '?') {
+                options.help = true;
+                return true;
             } else {
-                if (*letter != 'h' && *letter != '?') {
-                    std::fprintf(stderr, "d88info: %s: unknown option\n", arg);
-                }
+                std::fprintf(stderr, "d88info: %s: unknown option\n", arg);
                 return false;
             }
         }
@@ -116,6 +127,10 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 1;
     }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return flush_output();
+    }
     if (options.version) {
         std::printf("d88info %s\n", D88TOOLS_VERSION);
         return flush_output();
@@ -137,7 +152,7 @@ int main(int argc, char** argv)
 
     const bool hashes = options.json && options.files;
     const Renderer& render = options.json ? kJsonRenderer : kTextRenderer;
-    const Shown shown{options.tracks, options.files};
+    const Shown shown{options.tracks, options.files, options.utf8};
     ContainerFacts container = survey_container(reader, length);
     if (hashes) {
         hash_container(reader, container);

@@ -56,6 +56,7 @@ enum TrackMark : uint32_t {
     kMarkDataSize = 1U << 2, // a record of sector 1 to 6 has another data size
     kMarkCount = 1U << 3,    // a header's sector count is not the layout's 6
     kMarkEnds = 1U << 4,     // the container ends inside the track
+    kMarkZeroCount = 1U << 5, // a header counts 0 sectors: lookups stop there
 };
 
 inline constexpr MarkRow<TrackMark> kTrackMarks[] = {
@@ -64,8 +65,9 @@ inline constexpr MarkRow<TrackMark> kTrackMarks[] = {
     {kMarkDataSize, 'S', "another data size", "data_size"},
     {kMarkCount, 'C', "a sector count other than 6", "count"},
     {kMarkEnds, 'E', "the container ends inside the track", "ends"},
+    {kMarkZeroCount, 'Z', "a header counts 0 sectors, where lookups stop", "zero_count"},
 };
-static_assert(bits_in_order(kTrackMarks, kMarkEnds), "one row of kTrackMarks per TrackMark, in bit order");
+static_assert(bits_in_order(kTrackMarks, kMarkZeroCount), "one row of kTrackMarks per TrackMark, in bit order");
 
 // How a disk's header is damaged, one bit each. The text tells of each in a
 // sentence with its numbers.
@@ -78,6 +80,8 @@ enum DiskMark : uint32_t {
     kMarkEntryNegative = 1U << 5,   // a track table entry is negative
     kMarkEntryPastDisk = 1U << 6,   // a track table entry lies past the disk
     kMarkBeyondReach = 1U << 7,     // a track begins past the reader's 32-bit positions
+    kMarkShortHeader = 1U << 8,     // the first track begins at the end of a 672-byte header
+    kMarkEntryInHeader = 1U << 9,   // a track table entry points inside the header
 };
 
 inline constexpr MarkRow<DiskMark> kDiskMarks[] = {
@@ -89,8 +93,10 @@ inline constexpr MarkRow<DiskMark> kDiskMarks[] = {
     {kMarkEntryNegative, '\0', nullptr, "entry_negative"},
     {kMarkEntryPastDisk, '\0', nullptr, "entry_past_disk"},
     {kMarkBeyondReach, '\0', nullptr, "track_beyond_reach"},
+    {kMarkShortHeader, '\0', nullptr, "short_header"},
+    {kMarkEntryInHeader, '\0', nullptr, "entry_in_header"},
 };
-static_assert(bits_in_order(kDiskMarks, kMarkBeyondReach), "one row of kDiskMarks per DiskMark, in bit order");
+static_assert(bits_in_order(kDiskMarks, kMarkEntryInHeader), "one row of kDiskMarks per DiskMark, in bit order");
 
 // What the reader makes of a track table entry.
 enum class EntryState : uint8_t {
@@ -99,17 +105,22 @@ enum class EntryState : uint8_t {
     Negative, // below 0: the reader takes the track as absent
     PastDisk, // above the disk size: the reader takes the track as absent
     BeyondReach, // the track begins past the reader's 32-bit positions: it cannot be read
+    InHeader, // inside the disk header: header bytes, not a track, though the reader reads them
+    FirstTrackBytes, // entries 160 to 163 after a 672-byte header: the first track's bytes
 };
 
-// Absent tracks are not listed; a present track's line shows its records.
+// Absent tracks are not listed; a present track's line shows its records;
+// the others are not tracks.
 inline constexpr MarkRow<EntryState> kEntryStates[] = {
     {EntryState::Absent, '\0', nullptr, nullptr},
     {EntryState::Present, '\0', nullptr, "present"},
     {EntryState::Negative, '\0', "entry negative", "entry_negative"},
     {EntryState::PastDisk, '\0', "entry past the disk", "entry_past_disk"},
     {EntryState::BeyondReach, '\0', "beyond the reader's reach", "beyond_reach"},
+    {EntryState::InHeader, '\0', "entry inside the disk header", "entry_in_header"},
+    {EntryState::FirstTrackBytes, '\0', "the first track's bytes, after a 672-byte header", "first_track_bytes"},
 };
-static_assert(states_in_order(kEntryStates, EntryState::BeyondReach),
+static_assert(states_in_order(kEntryStates, EntryState::FirstTrackBytes),
               "one row of kEntryStates per EntryState, in order");
 
 // What dirpull would make of a file of the directory.

@@ -10,6 +10,7 @@
 struct Shown {
     bool tracks = false; // -t: the sector records of every present track
     bool files = false;  // -l: the files of every directory and dirpull's run
+    bool utf8 = false;   // -u: names decoded from Shift-JIS to UTF-8 in the text
 };
 
 struct Renderer {

@@ -1,35 +1,18 @@
 // d88info's JSON: one document of the container, its disks, with -t their
-// tracks and with -l their files and dirpull's run. Strings of the container's
-// bytes are written byte for byte, escaped where JSON asks it.
+// tracks and with -l their files and dirpull's run. Every name is given as
+// text decoded from Shift-JIS and as its exact bytes (names.h).
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
+#include "names.h"
 #include "render.h"
 #include "volume_run.h"
 #include "volume_text.h"
 
 namespace {
-
-// A JSON string of raw bytes: printable ASCII as it is, '"' and '\' escaped,
-// every other byte as \u00XX.
-void print_json_string(const char* text)
-{
-    std::putchar('"');
-    for (const char* p = text; *p != '\0'; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
-        if (byte == '"' || byte == '\\') {
-            std::putchar('\\');
-            std::putchar(byte);
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            std::putchar(byte);
-        } else {
-            std::printf("\\u%04X", byte);
-        }
-    }
-    std::putchar('"');
-}
 
 // The JSON names of the marks set in marks, as an array.
 template <typename Mark, std::size_t N>
@@ -82,6 +65,8 @@ void print_json_tracks(const DiskFacts& disk)
                     any ? "," : "", t, track.entry, row_of(kEntryStates, track.state).json);
         any = true;
         print_json_marks(track.marks, kTrackMarks);
+        std::printf(", \"zero_count_at\": ");
+        print_json_number_or_null(track.zero_count_at);
         std::printf(", \"records\": [");
         for (int32_t i = 0; i < track.records; ++i) {
             const SectorRecord& record = track.record[i];
@@ -133,8 +118,14 @@ void print_json_sources(const FileCoverage& coverage)
 void print_json_file(const DiskFacts& disk, const FileFacts& file, const RunFacts& run)
 {
     const DirEntry& entry = file.entry;
-    std::printf("\n        {\"entry\": %d, \"name\": ", file.entry_index);
-    print_json_string(file.name);
+    std::printf("\n        {\"entry\": %d, ", file.entry_index);
+    print_json_name(reinterpret_cast<const uint8_t*>(file.name), std::strlen(file.name));
+    std::printf(", \"name_reads_as\": ");
+    if (file.name_split) {
+        print_json_decoded(file.stored_name, static_cast<size_t>(file.stored_length));
+    } else {
+        std::printf("null");
+    }
     std::printf(", \"type\": \"%s\", \"start_track\": %d, \"start_unit\": %d, \"load_address\": ",
                 entry_type(entry), entry.start_track, entry.start_unit);
     print_json_number_or_null(entry_is_binary(entry) ? entry.load_address : -1);
@@ -200,9 +191,9 @@ void print_json_run(const RunFacts& run)
 void print_disk_json(const DiskFacts& disk, bool first, const Shown& shown, const RunFacts& run)
 {
     std::printf("%s\n    {\n", first ? "" : ",");
-    std::printf("      \"index\": %d,\n      \"offset\": %d,\n      \"readable\": %s,\n      \"name\": ",
-                disk.index, disk.offset, disk.readable ? "true" : "false");
-    print_json_string(disk.name);
+    std::printf("      \"index\": %d,\n      \"offset\": %d,\n      \"readable\": %s,\n      ", disk.index,
+                disk.offset, disk.readable ? "true" : "false");
+    print_json_name(reinterpret_cast<const uint8_t*>(disk.name), std::strlen(disk.name));
     std::printf(",\n      \"media_type\": ");
     print_json_number_or_null(disk.media);
     std::printf(",\n      \"media\": ");
@@ -211,6 +202,13 @@ void print_disk_json(const DiskFacts& disk, bool first, const Shown& shown, cons
     } else {
         std::printf("null");
     }
+    std::printf(",\n      \"media_by_tracks\": ");
+    if (disk.media_by_tracks >= 0) {
+        std::printf("\"%s\"", media_meaning(disk.media_by_tracks));
+    } else {
+        std::printf("null");
+    }
+    std::printf(",\n      \"header_bytes\": %d", disk.header_end);
     std::printf(",\n      \"size\": %d,\n      \"marks\": ", disk.size);
     print_json_marks(disk.marks, kDiskMarks);
     std::printf(",\n      \"tracks_present\": %d,\n      \"departing_tracks\": %d,\n"

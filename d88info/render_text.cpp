@@ -1,17 +1,22 @@
 // d88info's text: a line per disk with the notes of its damage, with -t the
 // records of every present track, with -l the files of every directory and
 // what dirpull would make of each, and the lines of the container and the run.
+#include <algorithm>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
+#include "names.h"
 #include "render.h"
 #include "volume_run.h"
 #include "volume_text.h"
 
 namespace {
+
+constexpr int32_t kNameColumns = 10; // the NAME column of -l
 
 // A record's header bytes that -t shows when nonzero, with their letters.
 constexpr char kRecordMarkLegend[] =
@@ -39,6 +44,60 @@ void print_mark_words(uint32_t marks)
     }
 }
 
+const char* bytes_word(int64_t count)
+{
+    return count == 1 ? "byte" : "bytes";
+}
+
+// What the header and the table tell of where the tracks are.
+void print_table_notes(const DiskFacts& disk)
+{
+    if ((disk.marks & kMarkShortHeader) != 0) {
+        std::printf("     ! the first track begins at 0x%X: a %d-byte header of %d track entries; entries %d to %d "
+                    "are that track's first bytes, not tracks\n",
+                    static_cast<unsigned>(D88Reader::kShortHeaderSize), D88Reader::kShortHeaderSize,
+                    D88Reader::kShortHeaderTracks, D88Reader::kShortHeaderTracks, D88Reader::kTrackCount - 1);
+    }
+    int32_t count = 0;
+    const int32_t first = first_track_in(disk, EntryState::InHeader, &count);
+    if (count > 0) {
+        std::printf("     ! %d track table %s inside the %d-byte header (first: track %d): header bytes, not "
+                    "tracks\n",
+                    count, count == 1 ? "entry points" : "entries point", disk.header_end, first);
+    }
+}
+
+// What the tracks look like when the media-type byte says otherwise.
+void print_media_note(const DiskFacts& disk)
+{
+    if (!media_disagrees(disk)) {
+        return;
+    }
+    std::printf("     ! the media byte 0x%02X says %s, the tracks look like %s: %d cylinders", 
+                static_cast<unsigned>(disk.media), media_meaning(disk.media), media_meaning(disk.media_by_tracks),
+                disk.cylinders);
+    if (disk.heads > 0) {
+        std::printf(" of %d %s", disk.heads, disk.heads == 1 ? "head" : "heads");
+    }
+    std::printf(", up to %d data bytes a track\n", disk.largest_track_bytes);
+}
+
+// Names the track inside which the container ends, whatever else departs.
+void print_end_note(const DiskFacts& disk)
+{
+    if (disk.ends_track < 0) {
+        return;
+    }
+    const TrackFacts& track = disk.tracks[disk.ends_track];
+    std::printf("     ! the container ends inside track %d: ", disk.ends_track);
+    if (track.records == 0) {
+        std::printf("inside its first record\n");
+        return;
+    }
+    std::printf("it holds %d %s, its first header counts %d\n", track.records,
+                track.records == 1 ? "record" : "records", track.record[0].sector_count);
+}
+
 void print_disk_notes(const DiskFacts& disk, int64_t length)
 {
     if ((disk.marks & kMarkUnreadable) != 0) {
@@ -56,9 +115,11 @@ void print_disk_notes(const DiskFacts& disk, int64_t length)
                     D88Reader::kDiskHeaderSize);
     }
     if ((disk.marks & kMarkSizePastEnd) != 0) {
-        std::printf("     ! the disk runs %" PRId64 " bytes past the end of the container\n",
-                    static_cast<int64_t>(disk.offset) + disk.size - length);
+        const int64_t past = static_cast<int64_t>(disk.offset) + disk.size - length;
+        std::printf("     ! the disk runs %" PRId64 " %s past the end of the container\n", past, bytes_word(past));
     }
+    print_table_notes(disk);
+    print_media_note(disk);
     int32_t count = 0;
     int32_t first = first_track_in(disk, EntryState::Negative, &count);
     if (count > 0) {
@@ -79,11 +140,13 @@ void print_disk_notes(const DiskFacts& disk, int64_t length)
     if (disk.tracks_present == 0) {
         std::printf("     ! no track present\n");
     } else if (disk.departing_tracks > 0) {
-        std::printf("     ! %d of %d present tracks depart from the fixed layout; first: track %d (",
-                    disk.departing_tracks, disk.tracks_present, disk.first_departing_track);
+        std::printf("     ! %d of %d present %s %s from the fixed layout; first: track %d (", disk.departing_tracks,
+                    disk.tracks_present, disk.tracks_present == 1 ? "track" : "tracks",
+                    disk.departing_tracks == 1 ? "departs" : "depart", disk.first_departing_track);
         print_mark_words(disk.tracks[disk.first_departing_track].marks);
         std::printf(")\n");
     }
+    print_end_note(disk);
     if (!disk.directory_complete()) {
         const TrackFacts& track = disk.tracks[kDirectoryTrack];
         std::printf("     ! no complete directory on track %d: %d of %d bytes read", kDirectoryTrack,
@@ -109,7 +172,7 @@ void print_record_mark(char letter, uint8_t value)
 
 void print_track_lines(const DiskFacts& disk)
 {
-    std::printf("     %5s %10s %7s %-5s %s\n", "TRACK", "ENTRY", "RECORDS", "MARKS",
+    std::printf("     %5s %10s %7s %-6s %s\n", "TRACK", "ENTRY", "RECORDS", "MARKS",
                 "SECTORS (C H R N, hex)");
     for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
         const TrackFacts& track = disk.tracks[t];
@@ -117,8 +180,9 @@ void print_track_lines(const DiskFacts& disk)
             continue;
         }
         if (track.state != EntryState::Present) {
-            std::printf("     %5d %10d %7s %s: taken as absent\n", t, track.entry, "-",
-                        row_of(kEntryStates, track.state).word);
+            const bool taken_absent = track.state == EntryState::Negative || track.state == EntryState::PastDisk;
+            std::printf("     %5d %10d %7s %s: %s\n", t, track.entry, "-", row_of(kEntryStates, track.state).word,
+                        taken_absent ? "taken as absent" : "not a track");
             continue;
         }
         char letters[std::size(kTrackMarks) + 1];
@@ -127,13 +191,17 @@ void print_track_lines(const DiskFacts& disk)
             letters[k++] = (track.marks & mark.key) != 0 ? mark.letter : '-';
         }
         letters[k] = '\0';
-        std::printf("     %5d %10d %7d %-5s", t, track.entry, track.records, letters);
+        std::printf("     %5d %10d %7d %-6s", t, track.entry, track.records, letters);
         for (int32_t i = 0; i < track.records; ++i) {
             const SectorRecord& record = track.record[i];
             std::printf("%s%02X %02X %02X %02X", i == 0 ? " " : "  ", record.c, record.h, record.r, record.n);
             print_record_mark('D', record.density);
             print_record_mark('X', record.deleted);
             print_record_mark('S', record.status);
+        }
+        if (track.zero_count_at >= 0) {
+            std::printf("%sheader %d counts 0 sectors: lookups stop there", track.records == 0 ? " " : "; ",
+                        track.zero_count_at + 1);
         }
         std::printf("\n");
     }
@@ -159,7 +227,20 @@ void print_place_marks(const RecordMarks& marks)
     }
 }
 
-void print_file_state(const DiskFacts& disk, const FileFacts& file)
+// A name of length bytes, padded to width columns.
+void print_name(const uint8_t* name, size_t length, bool utf8, int32_t width)
+{
+    char shown[kShownNameSize];
+    text_name(shown, sizeof shown, name, length, utf8);
+    std::printf("%s%*s", shown, std::max(0, width - name_columns(shown, utf8)), "");
+}
+
+const uint8_t* bytes_of(const char* text)
+{
+    return reinterpret_cast<const uint8_t*>(text);
+}
+
+void print_file_state(const DiskFacts& disk, const FileFacts& file, bool utf8)
 {
     std::printf("%s", row_of(kFileStates, file.state).word);
     if (file.state == FileState::Outside) {
@@ -191,6 +272,10 @@ void print_file_state(const DiskFacts& disk, const FileFacts& file)
     if (file.replaces >= 0) {
         std::printf("; without -f it replaces entry %d of the same name", file.replaces);
     }
+    if (file.name_split) {
+        std::printf("; the name rule wrote '#' for the second byte of a Shift-JIS character: the name reads ");
+        print_name(file.stored_name, static_cast<size_t>(file.stored_length), utf8, 0);
+    }
 }
 
 // Where the disk stands in dirpull's run.
@@ -205,7 +290,7 @@ void print_run_notes(const DiskFacts& disk, const RunFacts& run, int32_t disks)
     }
 }
 
-void print_file_lines(const DiskFacts& disk)
+void print_file_lines(const DiskFacts& disk, bool utf8)
 {
     if (disk.file_count == 0) {
         return;
@@ -215,15 +300,16 @@ void print_file_lines(const DiskFacts& disk)
     for (int32_t k = 0; k < disk.file_count; ++k) {
         const FileFacts& file = disk.files[k];
         const DirEntry& entry = file.entry;
-        std::printf("     %5d %-10s [%s] %5d %4d ", file.entry_index, file.name, entry_type(entry),
-                    entry.start_track, entry.start_unit);
+        std::printf("     %5d ", file.entry_index);
+        print_name(bytes_of(file.name), std::strlen(file.name), utf8, kNameColumns);
+        std::printf(" [%s] %5d %4d ", entry_type(entry), entry.start_track, entry.start_unit);
         if (entry_is_binary(entry)) {
             std::printf("%04X", entry.load_address);
         } else {
             std::printf("%4s", "-");
         }
         std::printf(" %5d ", entry.file_size);
-        print_file_state(disk, file);
+        print_file_state(disk, file, utf8);
         std::printf("\n");
     }
 }
@@ -232,20 +318,27 @@ void print_disk_text(const DiskFacts& disk, int64_t length, const Shown& shown, 
                      int32_t disks)
 {
     std::printf("%4d %10d %11d ", disk.index, disk.offset, disk.size);
-    if (disk.media >= 0) {
+    if (disk.media >= 0 && media_disagrees(disk)) {
+        char meanings[32];
+        std::snprintf(meanings, sizeof meanings, "%s (%s)", media_meaning(disk.media),
+                      media_meaning(disk.media_by_tracks));
+        std::printf("0x%02X %-7s", static_cast<unsigned>(disk.media), meanings);
+    } else if (disk.media >= 0) {
         std::printf("0x%02X %-7s", static_cast<unsigned>(disk.media), media_meaning(disk.media));
     } else {
         std::printf("%-12s", "-");
     }
-    std::printf(" %6d %-6s %-9s [%s]\n", disk.tracks_present, disk.fixed_layout() ? "yes" : "no",
-                disk.directory_complete() ? "yes" : "no", disk.name);
+    std::printf(" %6d %-6s %-9s [", disk.tracks_present, disk.fixed_layout() ? "yes" : "no",
+                disk.directory_complete() ? "yes" : "no");
+    print_name(bytes_of(disk.name), std::strlen(disk.name), shown.utf8, 0);
+    std::printf("]\n");
     print_disk_notes(disk, length);
     if (shown.tracks && disk.readable) {
         print_track_lines(disk);
     }
     if (shown.files) {
         print_run_notes(disk, run, disks);
-        print_file_lines(disk);
+        print_file_lines(disk, shown.utf8);
     }
 }
 
@@ -273,7 +366,7 @@ void print_container_text(const ContainerFacts& container)
         std::printf(", fewer than a %d-byte disk header", D88Reader::kDiskHeaderSize);
     }
     if (container.after_last >= 0) {
-        std::printf(", %" PRId64 " bytes after the last disk", container.after_last);
+        std::printf(", %" PRId64 " %s after the last disk", container.after_last, bytes_word(container.after_last));
     }
     if (container.unreachable >= 0 && container.beyond_reach) {
         std::printf(", a disk at offset %" PRId64 " lies past byte %" PRId64 ", beyond the reader's reach",

@@ -1,7 +1,10 @@
 #include "survey.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+#include "cp932.h"
 
 namespace {
 
@@ -59,12 +62,21 @@ void mark_layout(D88Reader& reader, int32_t t, TrackFacts& track)
     }
 }
 
+// The largest size code of a real sector: 16384 bytes.
+constexpr int32_t kLargestSizeCode = 7;
+
 void survey_track(D88Reader& reader, int32_t t, DiskFacts& disk)
 {
     TrackFacts& track = disk.tracks[t];
     track.entry = reader.track_entry(t);
     track.records = 0;
+    track.zero_count_at = -1;
+    track.data_bytes = 0;
     track.marks = 0;
+    if ((disk.marks & kMarkShortHeader) != 0 && t >= D88Reader::kShortHeaderTracks) {
+        track.state = EntryState::FirstTrackBytes;
+        return;
+    }
     switch (reader.track_place(t)) {
     case TrackPlace::Absent:
         track.state = EntryState::Absent;
@@ -84,12 +96,38 @@ void survey_track(D88Reader& reader, int32_t t, DiskFacts& disk)
     case TrackPlace::Present:
         break;
     }
+    if (track.entry < disk.header_end) {
+        track.state = EntryState::InHeader;
+        disk.marks |= kMarkEntryInHeader;
+        return;
+    }
     track.state = EntryState::Present;
     ++disk.tracks_present;
     const RecordScan scan = reader.read_sector_records(t, track.record, kMaxRecords);
     track.records = scan.records;
-    if (scan.container_ends) {
+    bool ends = scan.container_ends;
+    // Lookups stop at a header that counts 0 sectors: the records from there
+    // on are not the track's for them.
+    for (int32_t i = 0; i < scan.records; ++i) {
+        if (track.record[i].sector_count == 0) {
+            track.zero_count_at = i;
+            track.records = i;
+            track.marks |= kMarkZeroCount | kMarkCount;
+            const SectorRecord* last = i > 0 ? &track.record[i - 1] : nullptr;
+            ends = last != nullptr && last->data_position + last->data_size > reader.container_size();
+            break;
+        }
+    }
+    if (ends) {
         track.marks |= kMarkEnds;
+    }
+    // A record whose data size is not its size code's, or a track cut short,
+    // tells nothing of the medium.
+    for (int32_t i = 0; i < track.records && !ends; ++i) {
+        const SectorRecord& record = track.record[i];
+        if (record.n <= kLargestSizeCode && record.data_size == TrackLayout::code_bytes(record.n)) {
+            track.data_bytes += record.data_size;
+        }
     }
     mark_layout(reader, t, track);
     if (track.marks != 0) {
@@ -98,6 +136,102 @@ void survey_track(D88Reader& reader, int32_t t, DiskFacts& disk)
         }
         ++disk.departing_tracks;
     }
+    if ((track.marks & kMarkEnds) != 0 && disk.ends_track < 0) {
+        disk.ends_track = t;
+    }
+}
+
+// Where the header ends: a first track at 672 bytes (the smallest entry of
+// the first 160, from 1 to the disk size) makes a header of 160 entries.
+void find_header_end(D88Reader& reader, DiskFacts& disk)
+{
+    int32_t first = 0;
+    for (int32_t t = 0; t < D88Reader::kShortHeaderTracks; ++t) {
+        const int32_t entry = reader.track_entry(t);
+        if (entry > 0 && entry <= disk.size && (first == 0 || entry < first)) {
+            first = entry;
+        }
+    }
+    disk.header_end = D88Reader::kDiskHeaderSize;
+    if (first == D88Reader::kShortHeaderSize) {
+        disk.header_end = D88Reader::kShortHeaderSize;
+        disk.marks |= kMarkShortHeader;
+    }
+}
+
+// Data bytes of a track above which it is of high density: a double-density
+// track turning at 300 rpm holds 6250 bytes in all.
+constexpr int32_t kDoubleDensityTrackBytes = 6250;
+// Cylinders above which the drive is of 80 tracks, not 40 (some formats use
+// a few cylinders more than 40).
+constexpr int32_t kFortyTrackCylinders = 44;
+
+// The media-type bytes of the usual kinds, as media_meaning names them.
+constexpr int32_t kMedia2D = 0x00;
+constexpr int32_t kMedia2DD = 0x10;
+constexpr int32_t kMedia2HD = 0x20;
+constexpr int32_t kMedia1D = 0x30;
+constexpr int32_t kMedia1DD = 0x40;
+
+// What the present tracks look like: high density by the data of the fullest
+// track, 80-track drive by the last cylinder; two heads when an odd track is
+// present, one when only even tracks are (a single-sided disk stores
+// cylinder c at entry 2c). A single track leaves the heads open: the stored
+// byte's head count stands when it fits the rest.
+void judge_media(DiskFacts& disk)
+{
+    int32_t last = -1;
+    bool odd = false;
+    disk.largest_track_bytes = 0;
+    for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
+        const TrackFacts& track = disk.tracks[t];
+        if (track.state == EntryState::Present) {
+            last = t;
+            odd = odd || t % 2 == 1;
+            disk.largest_track_bytes = std::max(disk.largest_track_bytes, track.data_bytes);
+        }
+    }
+    disk.media_by_tracks = -1;
+    disk.cylinders = last / 2 + 1;
+    disk.heads = odd ? 2 : disk.tracks_present > 1 ? 1 : 0;
+    if (last < 0 || disk.largest_track_bytes == 0) {
+        disk.cylinders = 0;
+        return;
+    }
+    if (disk.largest_track_bytes > kDoubleDensityTrackBytes) {
+        disk.media_by_tracks = kMedia2HD;
+        return;
+    }
+    const bool eighty = disk.cylinders > kFortyTrackCylinders;
+    const int32_t two_heads = eighty ? kMedia2DD : kMedia2D;
+    const int32_t one_head = eighty ? kMedia1DD : kMedia1D;
+    if (disk.heads == 0) {
+        disk.media_by_tracks = disk.media == one_head ? one_head : two_heads;
+    } else {
+        disk.media_by_tracks = disk.heads == 2 ? two_heads : one_head;
+    }
+}
+
+// Whether the name rule turned a '\\' or '|' of the stored name into '#'
+// where that byte is the second byte of a Shift-JIS character: the name up to
+// that byte, decoded, then ends in another character than that byte.
+bool name_rule_splits_character(const uint8_t* stored, int32_t length)
+{
+    for (int32_t i = 1; i < length; ++i) {
+        if (stored[i] != '\\' && stored[i] != '|') {
+            continue;
+        }
+        char text[kNameBufferSize * platform::cp932_utf8_per_byte + 1];
+        size_t size = 0;
+        if (platform::decode_cp932(stored, static_cast<size_t>(i) + 1, platform::InvalidByte::replacement, text,
+                                   sizeof text, &size) != 0) {
+            return false;
+        }
+        if (size == 0 || text[size - 1] != static_cast<char>(stored[i])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -115,6 +249,7 @@ void survey_disk(D88Reader& reader, VolumeRun& run, int64_t length, int32_t inde
     facts.tracks_present = 0;
     facts.departing_tracks = 0;
     facts.first_departing_track = -1;
+    facts.ends_track = -1;
     if (!facts.readable) {
         facts.marks |= kMarkUnreadable;
     } else if (facts.size == 0) {
@@ -127,9 +262,11 @@ void survey_disk(D88Reader& reader, VolumeRun& run, int64_t length, int32_t inde
     if (facts.readable && static_cast<int64_t>(facts.offset) + facts.size > length) {
         facts.marks |= kMarkSizePastEnd;
     }
+    find_header_end(reader, facts);
     for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
         survey_track(reader, t, facts);
     }
+    judge_media(facts);
 }
 
 void survey_files(VolumeRun& run, DiskFacts& facts)
@@ -150,6 +287,8 @@ void survey_files(VolumeRun& run, DiskFacts& facts)
         file.entry_index = index;
         file.entry = entry;
         build_file_name(entry, file.name);
+        file.stored_length = static_cast<int32_t>(stored_file_name(entry, file.stored_name));
+        file.name_split = name_rule_splits_character(file.stored_name, file.stored_length);
         if (!entry_data_inside(entry)) {
             file.state = FileState::Outside;
             return;

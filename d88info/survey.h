@@ -29,7 +29,9 @@ struct ByteHash {
 struct TrackFacts {
     int32_t entry = 0;
     EntryState state = EntryState::Absent;
-    int32_t records = 0; // records listed, at most kMaxRecords
+    int32_t records = 0; // records listed, at most kMaxRecords: those the lookups see
+    int32_t zero_count_at = -1; // the first record (from 0) whose header counts 0 sectors, or -1
+    int32_t data_bytes = 0;     // data bytes of the records listed whose size code gives their size
     uint32_t marks = 0;
     SectorRecord record[kMaxRecords]; // in stored order
 };
@@ -38,6 +40,9 @@ struct FileFacts {
     int32_t entry_index = 0; // place in the directory, from 0
     DirEntry entry{};
     char name[kNameBufferSize] = {}; // as dirpull builds it, before any -f renaming
+    uint8_t stored_name[kNameBufferSize] = {}; // the name's bytes as stored, joined as name is
+    int32_t stored_length = 0;
+    bool name_split = false; // the name rule's '#' stands for the second byte of a Shift-JIS character
     FileState state = FileState::Ok;
     FileCoverage coverage;       // of the data; nothing unread for an entry outside
     int32_t flagged_sectors = 0; // covered sectors, of this disk's bytes, whose record is flagged
@@ -53,6 +58,15 @@ struct DiskFacts {
     bool readable = false;
     char name[D88Reader::kNameLength + 1] = {};
     int32_t media = 0; // -1 when the header cannot be read
+    int32_t header_end = 0; // where the header ends: 688, or 672 when the first track begins there
+    // What the present tracks look like, as a media-type byte, or -1 when
+    // they do not tell: their cylinders, heads (0 when they do not tell) and
+    // the most data bytes of a track.
+    int32_t media_by_tracks = 0;
+    int32_t cylinders = 0;
+    int32_t heads = 0;
+    int32_t largest_track_bytes = 0;
+    int32_t ends_track = 0; // the track inside which the container ends, or -1
     int32_t size = 0;
     uint32_t marks = 0;
     int32_t tracks_present = 0;
@@ -68,7 +82,10 @@ struct DiskFacts {
     // where this disk placed bytes.
     RecordMarks places[TrackLayout::kTracks][TrackLayout::kSectors];
 
-    bool fixed_layout() const { return tracks_present > 0 && departing_tracks == 0; }
+    bool fixed_layout() const
+    {
+        return tracks_present > 0 && departing_tracks == 0 && (marks & kMarkEntryInHeader) == 0;
+    }
     bool directory_complete() const { return directory.complete(); }
 };
 
@@ -122,6 +139,12 @@ int32_t first_track_in(const DiskFacts& disk, EntryState state, int32_t* count);
 // Facts of the whole container of length bytes, after the reader indexed it;
 // selects the last disk.
 ContainerFacts survey_container(D88Reader& reader, int64_t length);
+
+// Whether the tracks look other than the media-type byte says.
+inline bool media_disagrees(const DiskFacts& disk)
+{
+    return disk.media >= 0 && disk.media_by_tracks >= 0 && disk.media_by_tracks != disk.media;
+}
 
 // The usual meaning of a media-type byte: "2D", "2DD", "2HD", "1D", "1DD" or
 // "unknown".

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "d88_builder.h"
+#include "d88info_support.h"
 #include "json_value.h"
 #include "run_program.h"
 
@@ -23,38 +24,21 @@ const std::string kD88info = program_under_test("d88info", D88INFO_EXE);
 const std::string kSourceDir = SOURCE_DIR;
 const std::string kSamplesDir = SAMPLES_DIR;
 
-const std::string kUsage = "Usage: d88info CONTAINER [-t] [-l] [-j]\n"
+const std::string kUsage = "Usage: d88info CONTAINER [-t] [-l] [-j] [-u]\n"
                            "       d88info CONTAINER -s [-d] [-f]\n"
-                           "       d88info --version\n"
+                           "       d88info --version | --help\n"
                            "       -t  : list the sector IDs of every present track\n"
                            "       -l  : list the files of every directory and their state\n"
                            "       -j  : write one JSON document instead of text\n"
+                           "       -u  : show names decoded from Shift-JIS as UTF-8\n"
                            "       -s  : write the SHA-256 manifest of the files dirpull writes,\n"
-                           "             for sha256sum -c; -d and -f as dirpull's\n";
+                           "             for sha256sum -c; -d and -f as dirpull's\n"
+                           "       -h  : show this text\n";
 
 
-RunResult run_info(const Bytes& container, std::vector<std::string> options)
+RunResult run_info(const Bytes& container, const std::vector<std::string>& options)
 {
-    ScratchDir dir;
-    write_file(dir / "c.d88", container);
-    options.insert(options.begin(), {kD88info, "c.d88"});
-    return run_program(options, dir.path());
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-bool has_line(const std::string& text, const std::string& line)
-{
-    const std::vector<std::string> lines = lines_of(text);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
+    return run_on_container(kD88info, container, options);
 }
 
 // The MARKS column of track t in the -t listing, or "" when it has no line.
@@ -151,7 +135,7 @@ const std::vector<InfoCase>& info_cases()
          {{{}, 84, false, 2560, {{36, "present", {}}, {37, "present", {"missing"}}}}},
          0,
          -1,
-         {"     ! 1 of 84 present tracks depart from the fixed layout; first: track 37 (a sector missing)",
+         {"     ! 1 of 84 present tracks departs from the fixed layout; first: track 37 (a sector missing)",
           "     ! no complete directory on track 37: 2560 of 3584 bytes read (a sector missing)"}},
         {"another size code, a short data size, sector counts of 5",
          [] {
@@ -240,7 +224,7 @@ const std::vector<InfoCase>& info_cases()
          -1,
          -1,
          {"     ! the disk runs 1000 bytes past the end of the container",
-          "     ! 1 of 84 present tracks depart from the fixed layout; first: track 83 (a sector missing, "
+          "     ! 1 of 84 present tracks departs from the fixed layout; first: track 83 (a sector missing, "
           "the "
           "container ends inside the track)"}},
         {"container ending inside the last sector header of track 83",
@@ -264,8 +248,10 @@ const std::vector<InfoCase>& info_cases()
          {{{}, 84, true, 3584, {}}, {{}, 84, true, 3584, {}}, {{}, 83, true, 0, {}}},
          0,
          -1,
-         {"   1     481840      481840 0x20 2HD         84 yes    yes       [\x83\x65\"Q\\]",
-          "   2     963680      476112 0x99 unknown     83 yes    no        []",
+         {"   1     481840      481840 0x20 2HD (2D)     84 yes    yes       [\x83\x65\"Q\\]",
+          "     ! the media byte 0x20 says 2HD, the tracks look like 2D: 42 cylinders of 2 heads, up to 5632 data "
+          "bytes a track",
+          "   2     963680      476112 0x99 unknown (2D)     83 yes    no        []",
           "     ! no complete directory on track 37: 0 of 3584 bytes read, the track is absent",
           "3 disks in 1439792 bytes, 0 bytes after the last disk"}},
         {"65 disks: the 65th cannot be reached",
@@ -369,10 +355,12 @@ TEST(D88info, JsonCarriesRawNamesAndRecords)
     std::swap(d.tracks[2].sectors[0], d.tracks[2].sectors[5]);
     const RunResult run = run_info(build({d}), {"-j", "-t"});
     ASSERT_EQ(run.exit_code, 0);
-    EXPECT_NE(run.out.find(R"("name": "\u0083e\"Q\\\u0001~")"), std::string::npos) << run.out.substr(0, 400);
+    // 0x83 0x65 is a katakana letter (U+30C6); the control byte stays \u0001.
+    EXPECT_NE(run.out.find(R"("name": "\u30C6\"Q\\\u0001~", "name_bytes": "836522515c017e")"), std::string::npos)
+        << run.out.substr(0, 400);
     const JsonValue doc = parse_json(run.out);
     const JsonValue& disk = doc["disks"][0];
-    EXPECT_EQ(disk["name"].text, "\x83\x65\"Q\\\x01~");
+    EXPECT_EQ(disk["name"].text, "\xE3\x83\x86\"Q\\\x01~");
     EXPECT_EQ(disk["media_type"].integer(), 0);
     EXPECT_EQ(disk["media"].text, "2D");
     EXPECT_EQ(disk["size"].integer(), kLayoutDiskBytes - 324);
@@ -432,8 +420,9 @@ TEST(D88info, CommandLine)
     write_file(dir / "c.d88", build({good_disk("GOOD")}));
     const std::vector<CommandCase> cases = {
         {"no argument", {}, 1, kUsage, false},
-        {"-h", {"c.d88", "-h"}, 1, kUsage, false},
-        {"-?", {"-?"}, 1, kUsage, false},
+        {"-h", {"c.d88", "-h"}, 0, "", true},
+        {"-?", {"-?"}, 0, "", true},
+        {"--help", {"--help", "none.d88"}, 0, "", true},
         {"only an option", {"-t"}, 1, kUsage, false},
         {"unknown option", {"c.d88", "-x"}, 1, "d88info: -x: unknown option\n" + kUsage, false},
         {"two containers",
@@ -551,9 +540,12 @@ TEST(JsonChecker, RefusesWhatIsNotJson)
         SCOPED_TRACE(bad);
         EXPECT_THROW(parse_json(bad), std::runtime_error);
     }
-    const JsonValue v = parse_json(R"( {"a": [1, -2.5e1, true, false, null], "b": "\u0083\"\\"} )");
+    const JsonValue v =
+        parse_json(R"( {"a": [1, -2.5e1, true, false, null], "b": "\u0083\"\\", "c": "\u30B2\uD83D\uDE00"} )");
     EXPECT_EQ(v["a"][1].number, -25);
     EXPECT_TRUE(v["a"][2].boolean);
     EXPECT_TRUE(v["a"][4].is_null());
-    EXPECT_EQ(v["b"].text, "\x83\"\\");
+    EXPECT_EQ(v["b"].text, "\xC2\x83\"\\"); // U+0083 in UTF-8
+    EXPECT_EQ(v["c"].text, "\xE3\x82\xB2\xF0\x9F\x98\x80"); // a katakana letter and a pair of surrogates
+    EXPECT_THROW(parse_json("\"\\uD83D\""), std::runtime_error);
 }

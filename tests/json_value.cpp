@@ -9,6 +9,31 @@ namespace d88test {
 
 namespace {
 
+// The UTF-8 bytes of a code point.
+void append_utf8(std::string& out, unsigned code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+} // namespace
+
+
+namespace {
+
 class Parser {
 public:
     explicit Parser(const std::string& document) : s(document) {}
@@ -175,10 +200,19 @@ private:
                         fail("bad hex digit in \\u escape");
                     }
                 }
-                if (code > 0xFF) {
-                    fail("\\u escape above 00FF, which no program here writes");
+                if (code >= 0xD800 && code < 0xDC00) {
+                    // The first of a pair of surrogates: its second follows.
+                    if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') {
+                        fail("lone surrogate in a \\u escape");
+                    }
+                    const unsigned low = static_cast<unsigned>(std::stoul(s.substr(i + 2, 4), nullptr, 16));
+                    if (low < 0xDC00 || low > 0xDFFF) {
+                        fail("bad second surrogate");
+                    }
+                    i += 6;
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 }
-                out += static_cast<char>(code);
+                append_utf8(out, code);
                 break;
             }
             default:

@@ -1,7 +1,7 @@
 // A strict JSON parser for checking what the programs write: it rejects
 // anything that is not JSON, and also raw bytes of 0x80 and above in strings,
-// so that a test sees every non-ASCII byte escaped. \u0000 to \u00FF come back
-// as the single byte of that value.
+// so that a test sees every non-ASCII character escaped. \uXXXX escapes (and
+// pairs of surrogates) come back as the character's UTF-8 bytes.
 #ifndef TESTS_JSON_VALUE_H
 #define TESTS_JSON_VALUE_H
 

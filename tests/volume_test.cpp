@@ -168,6 +168,14 @@ TEST(VolumeRun, DirectoryIsCompleteOnlyWithSectorsThreeToSix)
              sectors.insert(sectors.begin(), sector(0, 0, 9, 3, 0, 16, 0)); // counts 0
          },
          0, 3, SectorLack::AfterZeroCount, 0}, // lookups of sector 6 stop there too
+        {"sector 6 after the count's end",
+         [](Disk& d) {
+             for (Sector& k : d.tracks[37].sectors) {
+                 k.count = 5;
+             }
+             d.tracks[38] = layout_track(38); // the next track bounds the stored records
+         },
+         3072, 6, SectorLack::PastCount, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

@@ -70,17 +70,27 @@ EntryKind entry_kind(const DirEntry& entry)
     return EntryKind::File;
 }
 
-void build_file_name(const DirEntry& entry, char* name)
+size_t stored_file_name(const DirEntry& entry, uint8_t* name)
 {
     size_t length = 0;
     for (int i = 0; i < 6 && entry.name[i] != kSpace; ++i) {
-        name[length++] = safe_name_byte(entry.name[i]);
+        name[length++] = entry.name[i];
     }
     if (entry.extension[0] != kSpace) {
         name[length++] = '.';
         for (int i = 0; i < 3 && entry.extension[i] != kSpace; ++i) {
-            name[length++] = safe_name_byte(entry.extension[i]);
+            name[length++] = entry.extension[i];
         }
+    }
+    return length;
+}
+
+void build_file_name(const DirEntry& entry, char* name)
+{
+    uint8_t stored[kNameBufferSize];
+    const size_t length = stored_file_name(entry, stored);
+    for (size_t i = 0; i < length; ++i) {
+        name[i] = safe_name_byte(stored[i]);
     }
     name[length] = '\0';
 }

@@ -86,6 +86,11 @@ template <typename Visit> void walk_directory(const uint8_t* directory, Visit&& 
 // buffer of kNameBufferSize.
 void build_file_name(const DirEntry& entry, char* name);
 
+// The name's bytes as the entry stores them, joined as build_file_name joins
+// them but with no byte changed (a 0x00 among them): 1 to 10 bytes into a
+// buffer of kNameBufferSize, not NUL-terminated; returns how many.
+size_t stored_file_name(const DirEntry& entry, uint8_t* name);
+
 // Whether a built name is "." or "..", which name folders: no file can be
 // written by that name.
 bool names_folder(const char* name);

@@ -223,5 +223,18 @@ SectorTrouble VolumeRun::diagnose(int32_t track, int32_t sector)
             trouble.size_code = listed.n;
         }
     }
+    if (trouble.lack != SectorLack::Missing) {
+        return trouble;
+    }
+    // Stored after the count's end, the record is there but out of reach.
+    const int32_t counted = scan.records;
+    const RecordScan stored = reader.read_stored_records(track, TrackRecords, kDiagnosedRecords);
+    for (int32_t i = counted; i < stored.records; ++i) {
+        const SectorRecord& listed = TrackRecords[i];
+        if (listed.c == c && listed.h == h && listed.r == sector && listed.n == n) {
+            trouble.lack = SectorLack::PastCount;
+            break;
+        }
+    }
     return trouble;
 }

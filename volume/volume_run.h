@@ -29,6 +29,7 @@ enum class SectorLack : uint8_t {
     SizeCode,      // a record has its C, H and R but another size code
     AfterZeroCount, // its record lies after a header whose sector count is 0, where lookups stop
     Short,         // its record holds fewer bytes than its place
+    PastCount,     // its record is stored after the end that the headers' sector counts set
 };
 
 // A sector of the layout and why it did not give its place whole.

@@ -1,6 +1,7 @@
 #include "volume_text.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -40,13 +41,18 @@ private:
 
 void format_name(char* out, size_t size, const char* name)
 {
+    format_name_bytes(out, size, reinterpret_cast<const uint8_t*>(name), std::strlen(name));
+}
+
+void format_name_bytes(char* out, size_t size, const uint8_t* name, size_t length)
+{
     Text text(out, size);
-    for (const char* p = name; *p != '\0'; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t byte = name[i];
         if (byte < 0x20 || byte == 0x7F) {
             text.add("\\x%02X", static_cast<unsigned>(byte));
         } else {
-            text.add("%c", *p);
+            text.add("%c", static_cast<char>(byte));
         }
     }
 }
@@ -110,6 +116,9 @@ void format_trouble(char* out, size_t size, const SectorTrouble& trouble)
         break;
     case SectorLack::Short:
         text.add("recorded with %d of its %d bytes", trouble.got, TrackLayout::sector_bytes(trouble.sector));
+        break;
+    case SectorLack::PastCount:
+        text.add("not reached: stored after the end that the headers' sector count sets");
         break;
     }
 }

@@ -18,6 +18,9 @@ constexpr size_t kMessageBufferSize = 4096;
 // as a command.
 void format_name(char* out, size_t size, const char* name);
 
+// The same for the length bytes of a name that may hold a 0x00 byte.
+void format_name_bytes(char* out, size_t size, const uint8_t* name, size_t length);
+
 // "N of M bytes not read from this disk (first: track T sector R); " and what
 // stands there: "zeros stand there", "the bytes of disk K stand there", or,
 // when several sources share them, "100 bytes of disk 1, 200 bytes of disk 0
