@@ -44,8 +44,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   run_tests build-sanitize
 
 echo "== clang-tidy"
-mapfile -t sources < <(git ls-files 'd88/*.cpp' 'platform/*.cpp' 'sectorcut/*.cpp' 'dirpull/*.cpp' 'd88info/*.cpp' \
-  ':!platform/*_windows.cpp') # checked against the Windows headers by windows_check.sh
+mapfile -t sources < <(git ls-files 'd88/*.cpp' 'volume/*.cpp' 'platform/*.cpp' 'sectorcut/*.cpp' 'dirpull/*.cpp' \
+  'd88info/*.cpp' ':!platform/*_windows.cpp') # checked against the Windows headers by windows_check.sh
 clang-tidy -p build-check --quiet "${sources[@]}"
 echo "clang-tidy: no findings in ${#sources[@]} files"
 
