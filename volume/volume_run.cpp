@@ -107,6 +107,12 @@ void VolumeRun::note_placed(int32_t place, int32_t bytes)
     while (layers.count > 0 && layers.layer[layers.count - 1].length <= bytes) {
         --layers.count;
     }
+    // A disk adds one layer to a place at most, and a container holds 64
+    // disks at most: the stack never overflows in a run; a disk loaded again
+    // takes the newest layer's slot.
+    if (layers.count == D88Reader::kMaxDisks) {
+        --layers.count;
+    }
     layers.layer[layers.count++] = Layer{static_cast<uint16_t>(bytes), static_cast<uint8_t>(disk)};
 }
 
