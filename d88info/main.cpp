@@ -15,6 +15,7 @@
 
 #include "d88_reader.h"
 #include "manifest.h"
+#include "platform.h"
 #include "render.h"
 #include "survey.h"
 #include "volume_run.h"
@@ -56,7 +57,7 @@ struct Options {
 
 void report(const char* path, int error)
 {
-    std::fprintf(stderr, "d88info: %s: %s\n", path, std::strerror(error));
+    platform::error_line("d88info: %s: %s\n", path, std::strerror(error));
 }
 
 // Reads the command line; false when the usage text is to be shown (after a
@@ -75,7 +76,7 @@ bool parse_options(int argc, char** argv, Options& options)
         }
         if (arg[0] != '-' || arg[1] == '\0') {
             if (options.path != nullptr) {
-                std::fprintf(stderr, "d88info: %s: only one container is read\n", arg);
+                platform::error_line("d88info: %s: only one container is read\n", arg);
                 return false;
             }
             options.path = arg;
@@ -100,7 +101,7 @@ bool parse_options(int argc, char** argv, Options& options)
                 options.help = true;
                 return true;
             } else {
-                std::fprintf(stderr, "d88info: %s: unknown option\n", arg);
+                platform::error_line("d88info: %s: unknown option\n", arg);
                 return false;
             }
         }
@@ -112,7 +113,7 @@ bool parse_options(int argc, char** argv, Options& options)
 int flush_output()
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "d88info: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
+        platform::error_line("d88info: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
         return 1;
     }
     return 0;
@@ -124,7 +125,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse_options(argc, argv, options)) {
-        std::fputs(kUsage, stderr);
+        platform::error_line("%s", kUsage);
         return 1;
     }
     if (options.help) {

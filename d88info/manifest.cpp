@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform.h"
 #include "sha256.h"
 #include "volume.h"
 
@@ -161,8 +162,7 @@ bool write_manifest(const char* path, D88Reader& reader, VolumeRun& run, const M
     }
     print_folder(folder);
     if (!hashed) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "d88info: %s: the system's SHA-256 failed; the manifest is not true\n", path);
+        platform::error_line("d88info: %s: the system's SHA-256 failed; the manifest is not true\n", path);
     }
     return hashed;
 }

@@ -50,9 +50,7 @@ struct Options {
 
 [[noreturn]] void print_usage(int exit_code)
 {
-    std::fputs(kUsage, stderr);
-    std::fputs(kUsageNoFolders, stderr);
-    std::fputs(kUsageRename, stderr);
+    platform::error_line("%s%s%s", kUsage, kUsageNoFolders, kUsageRename);
     std::exit(exit_code);
 }
 
@@ -62,12 +60,9 @@ struct ShownName {
     explicit ShownName(const char* name) { format_name(text, sizeof text, name); }
 };
 
-// Complaints follow the listing line they belong to, also when both streams
-// go to one file.
 void complain_errno(const char* name, int error)
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "dirpull: %s: %s\n", ShownName(name).text, std::strerror(error));
+    platform::error_line("dirpull: %s: %s\n", ShownName(name).text, std::strerror(error));
 }
 
 bool file_exists(const char* name)
@@ -87,8 +82,7 @@ bool write_output(FILE* out, const char* name, const uint8_t* data, int32_t file
 {
     const int error = platform::write_and_close(out, data, static_cast<size_t>(file_size));
     if (error != 0) {
-        std::fflush(stdout);
-        std::fputs(kWriteError, stderr);
+        platform::error_line("%s", kWriteError);
         complain_errno(name, error);
         return false;
     }
@@ -117,8 +111,7 @@ void report_unread(const char* name, const DirEntry& entry)
     }
     char text[kMessageBufferSize];
     format_unread(text, sizeof text, coverage, entry.file_size);
-    std::fflush(stdout);
-    std::fprintf(stderr, "dirpull: %s: %s\n", ShownName(name).text, text);
+    platform::error_line("dirpull: %s: %s\n", ShownName(name).text, text);
 }
 
 // Names the disk whose incomplete directory ends the run, and what the run
@@ -127,8 +120,8 @@ void report_directory_stop(const char* path, int32_t disk, const DirectoryRead& 
 {
     char text[kMessageBufferSize];
     format_directory_stop(text, sizeof text, directory, disk, reader.disk_count());
-    std::fflush(stdout);
-    std::fprintf(stderr, "dirpull: %s: disk %d [%s]: %s\n", path, disk, ShownName(reader.disk_name()).text, text);
+    platform::error_line("dirpull: %s: disk %d [%s]: %s\n", path, disk, ShownName(reader.disk_name()).text,
+                         text);
 }
 
 // Names what the container holds after the disks that the reader indexes.
@@ -139,18 +132,16 @@ void report_unindexed(const char* path)
         return;
     }
     const long long left = static_cast<long long>(reader.container_size() - offset);
-    std::fflush(stdout);
     if (reader.index_limit() == IndexLimit::DiskCount) {
-        std::fprintf(stderr,
-                     "dirpull: %s: the disks after the %dth are not read: the next begins at offset %lld, "
-                     "%lld bytes from the end; they are not extracted\n",
-                     path, D88Reader::kMaxDisks, static_cast<long long>(offset), left);
+        platform::error_line(
+            "dirpull: %s: the disks after the %dth are not read: the next begins at offset %lld, "
+            "%lld bytes from the end; they are not extracted\n",
+            path, D88Reader::kMaxDisks, static_cast<long long>(offset), left);
     } else {
-        std::fprintf(stderr,
-                     "dirpull: %s: the disk at offset %lld lies past byte %lld, beyond the reader's reach, "
-                     "%lld bytes from the end; it and any after it are not extracted\n",
-                     path, static_cast<long long>(offset), static_cast<long long>(D88Reader::kMaxPosition),
-                     left);
+        platform::error_line(
+            "dirpull: %s: the disk at offset %lld lies past byte %lld, beyond the reader's reach, "
+            "%lld bytes from the end; it and any after it are not extracted\n",
+            path, static_cast<long long>(offset), static_cast<long long>(D88Reader::kMaxPosition), left);
     }
 }
 
@@ -161,19 +152,17 @@ bool extract_entry(const DirEntry& entry, const Options& options, const platform
     char name[kNameBufferSize];
     build_file_name(entry, name);
     if (!entry_data_inside(entry)) {
-        std::fflush(stdout);
-        std::fprintf(stderr,
-                     "dirpull: %s: data lies outside the disk (track %d, unit %d, %d bytes); not written\n",
-                     ShownName(name).text, entry.start_track, entry.start_unit, entry.file_size);
+        platform::error_line(
+            "dirpull: %s: data lies outside the disk (track %d, unit %d, %d bytes); not written\n",
+            ShownName(name).text, entry.start_track, entry.start_unit, entry.file_size);
         return false;
     }
     if (options.rename_duplicates) {
         size_t length = std::strlen(name);
         while (file_exists(name)) {
             if (length == kLongestName) {
-                std::fflush(stdout);
-                std::fprintf(stderr, "dirpull: %s: no free name of up to %zu bytes; not written\n",
-                             ShownName(name).text, kLongestName);
+                platform::error_line("dirpull: %s: no free name of up to %zu bytes; not written\n",
+                                     ShownName(name).text, kLongestName);
                 return false;
             }
             name[length++] = '$';
@@ -181,8 +170,8 @@ bool extract_entry(const DirEntry& entry, const Options& options, const platform
         }
     }
     if (platform::names_file(name, container)) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "dirpull: %s: is the container being read; not overwritten\n", ShownName(name).text);
+        platform::error_line("dirpull: %s: is the container being read; not overwritten\n",
+                             ShownName(name).text);
         return false;
     }
     // The probe: creating the file (or cutting it to zero length) must succeed
@@ -220,7 +209,7 @@ int main(int argc, char** argv)
     }
 
     if (!reader.open(argv[1])) {
-        std::fputs(kCannotOpen, stderr);
+        platform::error_line("%s", kCannotOpen);
         return 1;
     }
     platform::FileIdentity identity;

@@ -1,6 +1,7 @@
 // The few host services the programs need beyond standard C streams: the
 // identity of a file, and creating and entering directories. Every call
-// answers with 0 or the system's error number, and prints nothing.
+// answers with 0 or the system's error number, and prints nothing, but for
+// error_line, which writes the programs' own lines to standard error.
 #ifndef D88_PLATFORM_H
 #define D88_PLATFORM_H
 
@@ -46,6 +47,20 @@ int return_to_start();
 // of the first failure (the write count, the stream's error indicator and the
 // close are all checked).
 int write_and_close(FILE* out, const uint8_t* data, size_t size);
+
+#if defined(__MINGW_PRINTF_FORMAT)
+#define D88_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define D88_PRINTF_FORMAT printf
+#endif
+
+// Writes the programs' own lines (as printf formats them) to standard error
+// in one call to the C library, after flushing standard output, so that they
+// follow the output they belong to when both streams go to one file. Standard
+// error is flushed behind them: the Windows C library buffers it when it is a
+// file or a pipe, and would otherwise write the lines only while the process
+// exits.
+void error_line(const char* format, ...) __attribute__((format(D88_PRINTF_FORMAT, 1, 2)));
 
 } // namespace platform
 

@@ -65,13 +65,9 @@ start_wine "$scratch/wine"
 example() { cp "$root/examples/example.d88" disk.d88; }
 # The second disk ends before its directory on track 37.
 truncated() { head -c $((disk_bytes + 100000)) "$root/examples/example.d88" >disk.d88; }
-hard_link() { example && ln disk.d88 link.d88; }
-sym_link() { example && ln -s disk.d88 link.d88; }
 folder_000_with_files() {
   example && mkdir 000 && echo old >000/HELLO.BAS && echo old >'000/HELLO.BAS$' && echo old >000/SORT.BAS
 }
-file_named_001() { example && echo in the way >'001'; }
-container_named_like_a_file() { cp "$root/examples/example.d88" HELLO.BAS; }
 
 # The loosely compared parts: the name in the usage line, and the system's
 # reason at the end of a message (not the programs' own "...; not written").
@@ -123,6 +119,9 @@ else
   diff <(crlf <"$scratch/table-native.txt") "$scratch/table-windows.txt" | head -20 || true
 fi
 
+# Left to the fault table, which runs under Wine below: the output file that
+# is the container (by its own path, a hard link, a symbolic link), a plain
+# file where a disk folder should go, and dirpull onto the container.
 echo "-- sectorcut"
 check cut-usage example sectorcut
 check cut-usage-four-arguments example sectorcut disk.d88 out.bin 0 1
@@ -138,9 +137,6 @@ check cut-no-such-disk example sectorcut disk.d88 x.bin 2 0 1
 check cut-no-container example sectorcut missing.d88 x.bin 0 0 1
 check cut-no-wildcards example sectorcut '*.d88' 'o?.bin' 0 0 1
 check cut-no-output-folder example sectorcut disk.d88 nofolder/x.bin 0 0 1
-check cut-onto-container example sectorcut disk.d88 disk.d88 0 0 1
-check cut-onto-hard-link hard_link sectorcut disk.d88 link.d88 0 0 1
-check cut-onto-symbolic-link sym_link sectorcut disk.d88 link.d88 0 0 1
 
 echo "-- dirpull"
 check pull-usage example dirpull
@@ -151,8 +147,6 @@ check pull-no-folders example dirpull disk.d88 -d -x
 check pull-rename-in-existing-folder folder_000_with_files dirpull disk.d88 -f
 check pull-replace-in-existing-folder folder_000_with_files dirpull disk.d88
 check pull-stops-at-incomplete-directory truncated dirpull disk.d88
-check pull-file-in-the-way file_named_001 dirpull disk.d88
-check pull-onto-container container_named_like_a_file dirpull HELLO.BAS -d
 
 echo "-- d88info"
 check info-usage example d88info

@@ -29,7 +29,7 @@ constexpr char kNoSuchDisk[] = "\x8ew\x92\xe8\x82\xcc\x83"
 
 void report(const char* path, int error)
 {
-    std::fprintf(stderr, "sectorcut: %s: %s\n", path, std::strerror(error));
+    platform::error_line("sectorcut: %s: %s\n", path, std::strerror(error));
 }
 
 unsigned id_byte(int32_t value)
@@ -49,28 +49,32 @@ void report_gaps(const char* outputfile, const CutRange& range, int32_t diskno, 
         const int32_t to =
             gap.slot_start + gap.counted < written_end ? gap.slot_start + gap.counted : written_end;
         if (to > from) {
-            std::fprintf(stderr,
-                         "sectorcut: %s: track %d sector %d gave %d of its %d bytes; %d zero bytes stand in "
-                         "the output\n",
-                         outputfile, gap.track, gap.sector, gap.copied, TrackLayout::sector_bytes(gap.sector),
-                         to - from);
+            platform::error_line(
+                "sectorcut: %s: track %d sector %d gave %d of its %d bytes; %d zero bytes stand "
+                "in the output\n",
+                outputfile, gap.track, gap.sector, gap.copied, TrackLayout::sector_bytes(gap.sector),
+                to - from);
         }
     }
     if (range.length >= size) {
         return;
     }
-    std::fprintf(stderr, "sectorcut: %s: %d of %d bytes written; ", outputfile, range.length, size);
+    // The reason the run ended, then the line in one piece.
+    char reason[160];
     if (range.end == CutEnd::PastLastTrack) {
-        std::fprintf(stderr, "the run ends with track %d, above %d\n", range.end_track,
-                     TrackLayout::kLastTrack);
+        std::snprintf(reason, sizeof reason, "the run ends with track %d, above %d", range.end_track,
+                      TrackLayout::kLastTrack);
     } else {
         // The ID sought, as header bytes.
         const int32_t t = range.end_track;
         const int32_t r = range.end_sector;
-        std::fprintf(stderr, "disk %d track %d sector %d (C H R N %02X %02X %02X %02X) not found\n", diskno,
-                     t, r, id_byte(TrackLayout::cylinder(t)), id_byte(TrackLayout::head(t)), id_byte(r),
-                     id_byte(TrackLayout::size_code(r)));
+        std::snprintf(reason, sizeof reason,
+                      "disk %d track %d sector %d (C H R N %02X %02X %02X %02X) not found", diskno, t, r,
+                      id_byte(TrackLayout::cylinder(t)), id_byte(TrackLayout::head(t)), id_byte(r),
+                      id_byte(TrackLayout::size_code(r)));
     }
+    platform::error_line("sectorcut: %s: %d of %d bytes written; %s\n", outputfile, range.length, size,
+                         reason);
 }
 
 // Gathers the run, prints the progress line, then creates the output file and
@@ -80,8 +84,8 @@ bool cut_sectors(const char* outputfile, const platform::FileIdentity* container
                  int32_t track, int32_t sector, int32_t size, int32_t offset)
 {
     if (sector > TrackLayout::kLastSector) {
-        std::fprintf(stderr, "sectorcut: %s: sector %d above %d: nothing cut, no file made\n", outputfile,
-                     sector, TrackLayout::kLastSector);
+        platform::error_line("sectorcut: %s: sector %d above %d: nothing cut, no file made\n", outputfile,
+                             sector, TrackLayout::kLastSector);
         return true;
     }
     const CutRange range = gather_sectors(reader, track, sector, size, offset);
@@ -89,7 +93,7 @@ bool cut_sectors(const char* outputfile, const platform::FileIdentity* container
     std::fflush(stdout);
 
     if (platform::names_file(outputfile, container)) {
-        std::fprintf(stderr, "sectorcut: %s: is the container being read; not overwritten\n", outputfile);
+        platform::error_line("sectorcut: %s: is the container being read; not overwritten\n", outputfile);
         return false;
     }
     FILE* out = std::fopen(outputfile, "wb");
@@ -112,9 +116,8 @@ bool cut_sectors(const char* outputfile, const platform::FileIdentity* container
 int main(int argc, char** argv)
 {
     if (argc < 6) {
-        std::fprintf(stderr, "Usage: %s [d88file] [outputfile] [diskno] [track] [Sector] (size) (offset)\n",
-                     argc > 0 && argv[0] != nullptr ? argv[0] : "sectorcut");
-        std::fputs(kUsageNote, stderr);
+        platform::error_line("Usage: %s [d88file] [outputfile] [diskno] [track] [Sector] (size) (offset)\n%s",
+                             argc > 0 && argv[0] != nullptr ? argv[0] : "sectorcut", kUsageNote);
         return 1;
     }
     const int32_t diskno = parse_number(argv[3]);
@@ -130,11 +133,11 @@ int main(int argc, char** argv)
     }
 
     if (!reader.open(argv[1])) {
-        std::fputs(kCannotOpen, stderr);
+        platform::error_line("%s", kCannotOpen);
         return 1;
     }
     if (static_cast<int64_t>(reader.disk_count()) < static_cast<int64_t>(diskno) + 1) {
-        std::fputs(kNoSuchDisk, stderr);
+        platform::error_line("%s", kNoSuchDisk);
         return 1;
     }
     reader.select_disk(diskno);

@@ -1,5 +1,7 @@
-// The host services that come from the system: SHA-256 and Shift-JIS decoding.
+// The host services that come from the system: SHA-256, Shift-JIS decoding,
+// and our lines on standard error.
 #include "cp932.h"
+#include "platform.h"
 #include "sha256.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +94,11 @@ std::vector<DecodeCase> decode_cases()
 {
     return {
         {"ASCII", "HELLO.BAS", "HELLO.BAS", "HELLO.BAS"},
-        {"a disk name in katakana", "\x83Q\x81[\x83\x80\x83" "f\x83" "B\x83X\x83N", "ゲームディスク", "ゲームディスク"},
+        {"a disk name in katakana",
+         "\x83Q\x81[\x83\x80\x83"
+         "f\x83"
+         "B\x83X\x83N",
+         "ゲームディスク", "ゲームディスク"},
         // The second byte of ソ is the backslash's.
         {"so, whose second byte is 0x5C", "\x83\\\x83t\x83g.BAS", "ソフト.BAS", "ソフト.BAS"},
         {"the backslash and the tilde alone", "A\\B~", "A\\B~", "A\\B~"},
@@ -101,11 +107,15 @@ std::vector<DecodeCase> decode_cases()
         {"a lead byte before a space", "\x83 X", "\\x83 X", fffd + " X"},
         {"a lead byte before a control byte", std::string("\x81\n", 2), "\\x81\\x0A", fffd + "\n"},
         {"a pair the code page does not know", "\x85@", "\\x85@", fffd + "@"},
-        {"two lead bytes that make a character", "\x81\x81" "A", "＝A", "＝A"},
+        {"two lead bytes that make a character",
+         "\x81\x81"
+         "A",
+         "＝A", "＝A"},
         {"bytes that start no character", "\x80\xA0\xFD\xFE\xFF", "\\x80\\xA0\\xFD\\xFE\\xFF",
          fffd + fffd + fffd + fffd + fffd},
         {"a newline and an escape", "A\nB\x1B[2J", "A\\x0AB\\x1B[2J", "A\nB\x1B[2J"},
-        {"NUL, unit separator, DEL", std::string("\x00\x1F\x7F", 3), "\\x00\\x1F\\x7F", std::string("\x00\x1F\x7F", 3)},
+        {"NUL, unit separator, DEL", std::string("\x00\x1F\x7F", 3), "\\x00\\x1F\\x7F",
+         std::string("\x00\x1F\x7F", 3)},
         {"nothing", "", "", ""},
     };
 }
@@ -114,7 +124,8 @@ std::string decoded(const std::string& bytes, platform::InvalidByte invalid)
 {
     std::vector<char> out(bytes.size() * platform::cp932_utf8_per_byte + 1, 'Z');
     size_t length = 12345;
-    const int result = platform::decode_cp932(bytes_of(bytes), bytes.size(), invalid, out.data(), out.size(), &length);
+    const int result =
+        platform::decode_cp932(bytes_of(bytes), bytes.size(), invalid, out.data(), out.size(), &length);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(out.at(length), '\0');
     return {out.data(), length};
@@ -154,12 +165,13 @@ TEST(Cp932, StopsAtTheLastWholeCharacterThatFits)
         size_t capacity;
         std::string text;
     };
-    for (const Case& c : {Case{0, ""}, Case{1, ""}, Case{3, ""}, Case{4, "ゲ"}, Case{9, "ゲー"}, Case{10, "ゲーム"}}) {
+    for (const Case& c :
+         {Case{0, ""}, Case{1, ""}, Case{3, ""}, Case{4, "ゲ"}, Case{9, "ゲー"}, Case{10, "ゲーム"}}) {
         SCOPED_TRACE(c.capacity);
         char out[16];
         size_t length = 99;
-        const int result = platform::decode_cp932(bytes_of(name), name.size(), platform::InvalidByte::escape, out,
-                                                  c.capacity, &length);
+        const int result = platform::decode_cp932(bytes_of(name), name.size(), platform::InvalidByte::escape,
+                                                  out, c.capacity, &length);
         EXPECT_EQ(result, c.text == "ゲーム" ? 0 : E2BIG);
         EXPECT_EQ(length, c.text.size());
         if (c.capacity > 0) {
@@ -169,3 +181,17 @@ TEST(Cp932, StopsAtTheLastWholeCharacterThatFits)
 }
 
 } // namespace
+
+// Our lines reach standard error whole: a short one, and one longer than the
+// buffer it is formatted in.
+TEST(ErrorLine, WritesTheWholeLine)
+{
+    for (const size_t length : {size_t{5}, size_t{6000}}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'x');
+        testing::internal::CaptureStderr();
+        platform::error_line("prog: %s: %d of %zu\n", name.c_str(), 7, length);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "prog: " + name + ": 7 of " + std::to_string(length) + "\n");
+    }
+}

@@ -188,143 +188,71 @@ TEST(Reader, SelectDiskLoadsNameAndMediaAndAFailedSelectClearsIt)
     }
 }
 
+// The lookup table's container is one track of two 256-byte sectors, R 1
+// and R 2; a row names only what it changes, in the records before the build
+// or in the built bytes after it.
 struct LookupCase {
     const char* what;
-    std::function<Bytes()> container;
     int32_t track, c, h, r, n, length;
     int32_t expected;
+    std::function<void(std::vector<Sector>&)> records = nullptr;
+    std::function<void(Bytes&)> bytes = nullptr;
 };
 
 TEST(Reader, ReadSectorFindsBySectorIdWithinTheTrack)
 {
-    const Sector a = sector(0, 0, 1, 1, 2, 256, 0xA1);
-    const Sector b = sector(0, 0, 2, 1, 2, 256, 0xB2);
-    auto with = [](Bytes bytes, size_t at, uint32_t value) {
-        put_le32(bytes, at, value);
-        return bytes;
-    };
     const std::vector<LookupCase> cases = {
-        {"found",
-         [&] {
-             return one_track({a, b});
-         },
-         0, 0, 0, 2, 1, 256, 256},
-        {"length smaller than the data",
-         [&] {
-             return one_track({a, b});
-         },
-         0, 0, 0, 2, 1, 100, 100},
-        {"length larger than the data",
-         [&] {
-             return one_track({a, b});
-         },
-         0, 0, 0, 1, 1, 4096, 256},
-        {"length 0",
-         [&] {
-             return one_track({a, b});
-         },
-         0, 0, 0, 1, 1, 0, 0},
-        {"negative length",
-         [&] {
-             return one_track({a, b});
-         },
-         0, 0, 0, 1, 1, -5, 0},
-        {"N differs",
-         [&] {
-             return one_track({a, b});
-         },
-         0, 0, 0, 1, 2, 256, 0},
-        {"H differs",
-         [&] {
-             return one_track({a, b});
-         },
-         0, 0, 1, 1, 1, 256, 0},
-        {"track 164",
-         [&] {
-             return one_track({a, b});
-         },
-         164, 0, 0, 1, 1, 256, 0},
-        {"track -1",
-         [&] {
-             return one_track({a, b});
-         },
-         -1, 0, 0, 1, 1, 256, 0},
-        {"entry 0: absent track",
-         [&] {
-             return one_track({a, b});
-         },
-         1, 0, 0, 1, 1, 256, 0},
-        {"entry past the disk size",
-         [&] {
-             return with(one_track({a, b}), 0x20, 0x4D1);
-         },
-         0, 0, 0, 1, 1, 256, 0},
-        {"negative entry lies outside the disk",
-         [&] {
-             return with(one_track({a, b}), 0x20, 0xFFFFFFF0);
-         },
-         0, 0, 0, 1, 1, 256, 0},
-        {"entry equal to the disk size is read",
-         [&] {
-             Bytes bytes = with(one_track({a, b}), 0x1C, 0x3C0); // disk ends at the second header
-             return with(bytes, 0x20, 0x3C0);
-         },
-         0, 0, 0, 2, 1, 256, 256},
-        {"first header's count 0 is never matched",
-         [&] {
-             Sector z = a;
-             z.count = 0;
-             return one_track({z, b});
-         },
-         0, 0, 0, 1, 1, 256, 0},
-        {"a record after the count is never found",
-         [&] {
-             Sector x = a;
-             x.count = 1;
-             return one_track({x, b});
-         },
-         0, 0, 0, 2, 1, 256, 0},
-        {"data size 0 is not found",
-         [&] {
-             Sector e = b;
-             e.data.clear();
-             return one_track({a, e});
-         },
-         0, 0, 0, 2, 1, 256, 0},
-        {"ignored header bytes change nothing",
-         [&] {
-             Sector x = a;
-             x.density = 0x40;
-             x.deleted = 0x10;
-             x.status = 0xB0;
-             return one_track({x, b});
-         },
-         0, 0, 0, 2, 1, 256, 256},
-        {"container ends inside a sector header",
-         [&] {
-             Bytes bytes = one_track({a, b});
-             bytes.resize(0x3C0 + 10);
-             return bytes;
-         },
-         0, 0, 0, 2, 1, 256, 0},
-        {"container ends inside the sector's data: the bytes there",
-         [&] {
-             Bytes bytes = one_track({a, b});
-             bytes.resize(0x3D0 + 40);
-             return bytes;
-         },
-         0, 0, 0, 2, 1, 256, 40},
-        {"counts of 65535 end at the end of the container",
-         [&] {
-             Sector x = a;
-             x.count = 65535;
-             return one_track({x, x, x});
-         },
-         0, 0, 0, 9, 1, 256, 0},
+        {"found", 0, 0, 0, 2, 1, 256, 256},
+        {"length smaller than the data", 0, 0, 0, 2, 1, 100, 100},
+        {"length larger than the data", 0, 0, 0, 1, 1, 4096, 256},
+        {"length 0", 0, 0, 0, 1, 1, 0, 0},
+        {"negative length", 0, 0, 0, 1, 1, -5, 0},
+        {"N differs", 0, 0, 0, 1, 2, 256, 0},
+        {"H differs", 0, 0, 1, 1, 1, 256, 0},
+        {"track 164", 164, 0, 0, 1, 1, 256, 0},
+        {"track -1", -1, 0, 0, 1, 1, 256, 0},
+        {"entry 0: absent track", 1, 0, 0, 1, 1, 256, 0},
+        {"entry past the disk size", 0, 0, 0, 1, 1, 256, 0, nullptr,
+         [](Bytes& b) { put_le32(b, 0x20, 0x4D1); }},
+        {"negative entry lies outside the disk", 0, 0, 0, 1, 1, 256, 0, nullptr,
+         [](Bytes& b) { put_le32(b, 0x20, 0xFFFFFFF0); }},
+        {"entry equal to the disk size is read", 0, 0, 0, 2, 1, 256, 256, nullptr,
+         [](Bytes& b) {
+             put_le32(b, 0x1C, 0x3C0); // the disk ends at the second header
+             put_le32(b, 0x20, 0x3C0);
+         }},
+        {"first header's count 0 is never matched", 0, 0, 0, 1, 1, 256, 0,
+         [](std::vector<Sector>& s) { s[0].count = 0; }},
+        {"a record after the count is never found", 0, 0, 0, 2, 1, 256, 0,
+         [](std::vector<Sector>& s) { s[0].count = 1; }},
+        {"data size 0 is not found", 0, 0, 0, 2, 1, 256, 0, [](std::vector<Sector>& s) { s[1].data.clear(); }},
+        {"ignored header bytes change nothing", 0, 0, 0, 2, 1, 256, 256,
+         [](std::vector<Sector>& s) {
+             s[0].density = 0x40;
+             s[0].deleted = 0x10;
+             s[0].status = 0xB0;
+         }},
+        {"container ends inside a sector header", 0, 0, 0, 2, 1, 256, 0, nullptr,
+         [](Bytes& b) { b.resize(0x3C0 + 10); }},
+        {"container ends inside the sector's data: the bytes there", 0, 0, 0, 2, 1, 256, 40, nullptr,
+         [](Bytes& b) { b.resize(0x3D0 + 40); }},
+        {"counts of 65535 end at the end of the container", 0, 0, 0, 9, 1, 256, 0,
+         [](std::vector<Sector>& s) {
+             s[0].count = 65535;
+             s = {s[0], s[0], s[0]};
+         }},
     };
     for (const LookupCase& k : cases) {
         SCOPED_TRACE(k.what);
-        Opened o(k.container());
+        std::vector<Sector> records = {sector(0, 0, 1, 1, 2, 256, 0xA1), sector(0, 0, 2, 1, 2, 256, 0xB2)};
+        if (k.records) {
+            k.records(records);
+        }
+        Bytes container = one_track(records);
+        if (k.bytes) {
+            k.bytes(container);
+        }
+        Opened o(container);
         ASSERT_TRUE(o.reader.select_disk(0));
         uint8_t buffer[4096 + 1];
         std::memset(buffer, 0xEE, sizeof buffer);

@@ -1,0 +1,35 @@
+#include "platform.h"
+
+#include <cstdarg>
+
+namespace platform {
+
+namespace {
+
+// One line of ours: a program name, a file name shown in at most about a
+// kilobyte, and a sentence.
+char line[4096];
+
+} // namespace
+
+void error_line(const char* format, ...)
+{
+    std::fflush(stdout);
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(line, sizeof line, format, args);
+    if (length >= 0 && static_cast<size_t>(length) < sizeof line) {
+        std::fputs(line, stderr);
+    } else {
+        // Longer than the buffer (a very long path): written whole all the
+        // same, in the pieces the C library makes of it.
+        std::vfprintf(stderr, format, again);
+    }
+    va_end(again);
+    va_end(args);
+    std::fflush(stderr);
+}
+
+} // namespace platform
