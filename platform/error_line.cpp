@@ -19,6 +19,9 @@ void error_line(const char* format, ...)
     va_start(args, format);
     va_list again;
     va_copy(again, args);
+    // va_start above sets args; clang-tidy 14's analyzer loses that when it
+    // checks several files in one run, and only then.
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
     const int length = std::vsnprintf(line, sizeof line, format, args);
     if (length >= 0 && static_cast<size_t>(length) < sizeof line) {
         std::fputs(line, stderr);
