@@ -68,9 +68,10 @@ tar -xzf "$out/$name.tar.gz" -C "$scratch"
 [ "$(ls "$scratch")" = "$name" ] || fail "$name.tar.gz does not hold the one folder $name/"
 diff <(cd "$scratch/$name" && find . -type f | sed 's|^\./||' | sort) <(git ls-files | sort) >/dev/null ||
   echo "release_check: note: the source archive is not this checkout's file list (another commit?)"
-# The sample containers are beside this checkout, not beside the unpacked source.
+# The sample and real-world containers are beside this checkout, not beside the
+# unpacked source.
 cmake -S "$scratch/$name" -B "$scratch/source-build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DD88_WERROR=ON \
-  -DD88_SAMPLES_DIR="$root/../shared/samples" >/dev/null
+  -DD88_SAMPLES_DIR="$root/../shared/samples" -DD88_REALWORLD_DIR="$root/../shared/realworld" >/dev/null
 cmake --build "$scratch/source-build" -j "$jobs" >/dev/null
 run_tests "$scratch/source-build" >"$scratch/ctest.log" 2>&1 || fail "the tests of the source archive: $(cat "$scratch/ctest.log")"
 grep -E '^[0-9]+% tests passed' "$scratch/ctest.log"
