@@ -146,10 +146,17 @@ grep -q "d88tools $version" "$scratch/windows/$windows/man/d88info.txt" || fail 
 for program in sectorcut dirpull d88info; do
   headers=$(x86_64-w64-mingw32-objdump -p "$scratch/windows/$windows/$program.exe")
   dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | sort | tr '\n' ' ')
-  [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || fail "$program.exe needs $dlls"
+  # Windows' own: the kernel, the C library and (for d88info's SHA-256) the
+  # cryptography API.
+  for dll in $dlls; do
+    case $dll in
+      KERNEL32.dll | msvcrt.dll | bcrypt.dll) ;;
+      *) fail "$program.exe needs $dll, not a DLL of Windows' own" ;;
+    esac
+  done
   grep -q '^Time/Date.*1970$' <<<"$headers" || fail "$program.exe: a link time in its header"
 done
-echo "the texts end their lines in CR LF; the .exe files need only KERNEL32.dll and msvcrt.dll"
+echo "the texts end their lines in CR LF; the .exe files need no DLL beyond Windows' own"
 start_wine "$scratch/wine"
 [ "$("$wine" "$scratch/windows/$windows/d88info.exe" --version)" = "d88info $version"$'\r' ] ||
   fail "d88info.exe --version"
