@@ -49,15 +49,22 @@ int32_t FileCoverage::only_source() const
     return VolumeRun::kZeros;
 }
 
+bool VolumeRun::BuffersUsed = false;
+
 VolumeRun::VolumeRun(D88Reader& reader) : reader(reader)
 {
-    std::memset(VolumeDirectory, 0, sizeof VolumeDirectory);
-    std::memset(VolumeImage, 0, sizeof VolumeImage);
-    std::memset(Layers, 0, sizeof Layers);
+    // The buffers start as zeros; only a run before this one (a test's, a
+    // fuzz input's) leaves anything to clear.
+    if (BuffersUsed) {
+        std::memset(VolumeDirectory, 0, sizeof VolumeDirectory);
+        std::memset(VolumeImage, 0, sizeof VolumeImage);
+        std::memset(Layers, 0, sizeof Layers);
+    }
 }
 
 DirectoryRead VolumeRun::begin_disk(int32_t index)
 {
+    BuffersUsed = true;
     disk = index;
     reader.select_disk(index);
     reader.set_sector_range(TrackLayout::kFirstSector, TrackLayout::kLastSector);

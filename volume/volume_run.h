@@ -140,6 +140,7 @@ private:
     static uint8_t VolumeDirectory[kDirectoryBytes];
     static uint8_t VolumeImage[kVolumeBytes];
     static PlaceLayers Layers[kPlaces];
+    static bool BuffersUsed; // a run has written the buffers since the process began
 };
 
 #endif
