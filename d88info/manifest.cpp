@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int32_t kMaxFiles = D88Reader::kMaxDisks * kDirectoryEntries; // a folder holds at most these
-constexpr size_t kLongestName = kNameBufferSize - 1; // dirpull -f lets a name grow to 259 bytes
 
 // A file that dirpull leaves in the current folder: its name and the hash of
 // the bytes last written by that name.
@@ -86,15 +85,7 @@ bool written_name(const DirEntry& entry, const ManifestOptions& options, char* n
     if (!options.rename_duplicates) {
         return !names_folder(name); // a folder's name cannot be opened as a file
     }
-    size_t length = std::strlen(name);
-    while (name_taken(name)) {
-        if (length == kLongestName) {
-            return false;
-        }
-        name[length++] = '$';
-        name[length] = '\0';
-    }
-    return true;
+    return make_name_free(name, name_taken);
 }
 
 // A manifest line as sha256sum writes it: a line whose path holds a

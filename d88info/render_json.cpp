@@ -100,18 +100,12 @@ void print_json_sources(const FileCoverage& coverage)
     }
     std::putchar('[');
     const char* separator = "";
-    const auto list = [&](int32_t k) {
-        if (coverage.source_bytes[k] > 0) {
-            std::printf("%s{\"source\": ", separator);
-            print_json_source(k - 1); // [0], the zeros, is kZeros
-            std::printf(", \"bytes\": %d}", coverage.source_bytes[k]);
-            separator = ", ";
-        }
-    };
-    for (int32_t k = FileCoverage::kSources - 1; k > 0; --k) {
-        list(k);
-    }
-    list(0);
+    coverage.for_each_source([&](int32_t source, int32_t bytes) {
+        std::printf("%s{\"source\": ", separator);
+        print_json_source(source);
+        std::printf(", \"bytes\": %d}", bytes);
+        separator = ", ";
+    });
     std::putchar(']');
 }
 

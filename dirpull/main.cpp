@@ -41,7 +41,6 @@ constexpr char kCannotOpen[] =
     "C\x83\x8b\x82\xf0\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\n";
 constexpr char kWriteError[] = "** write error **\n";
 
-constexpr size_t kLongestName = kNameBufferSize - 1; // a name may grow to 259 bytes
 
 struct Options {
     bool use_subdirectories = true;
@@ -157,17 +156,10 @@ bool extract_entry(const DirEntry& entry, const Options& options, const platform
             ShownName(name).text, entry.start_track, entry.start_unit, entry.file_size);
         return false;
     }
-    if (options.rename_duplicates) {
-        size_t length = std::strlen(name);
-        while (file_exists(name)) {
-            if (length == kLongestName) {
-                platform::error_line("dirpull: %s: no free name of up to %zu bytes; not written\n",
-                                     ShownName(name).text, kLongestName);
-                return false;
-            }
-            name[length++] = '$';
-            name[length] = '\0';
-        }
+    if (options.rename_duplicates && !make_name_free(name, file_exists)) {
+        platform::error_line("dirpull: %s: no free name of up to %zu bytes; not written\n", ShownName(name).text,
+                             kLongestName);
+        return false;
     }
     if (platform::names_file(name, container)) {
         platform::error_line("dirpull: %s: is the container being read; not overwritten\n",

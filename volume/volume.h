@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "track_layout.h"
 
@@ -20,6 +21,7 @@ constexpr int32_t kDirectoryBytes = kDirectoryEntries * kEntryBytes; // 3584
 // to each of sectors 1 to 5.
 constexpr int32_t kUnitBytes = TrackLayout::kShortSectorBytes;
 constexpr size_t kNameBufferSize = 260; // a file name: at most 259 bytes and a NUL
+constexpr size_t kLongestName = kNameBufferSize - 1; // -f lets a name grow to 259 bytes
 
 static_assert(kDirectoryBytes == TrackLayout::kTrackBytes - TrackLayout::sector_offset(kDirectoryFirstSector),
               "the directory fills its track from its first sector on");
@@ -90,6 +92,22 @@ void build_file_name(const DirEntry& entry, char* name);
 // them but with no byte changed (a 0x00 among them): 1 to 10 bytes into a
 // buffer of kNameBufferSize, not NUL-terminated; returns how many.
 size_t stored_file_name(const DirEntry& entry, uint8_t* name);
+
+// dirpull -f: appends '$' to name, in a buffer of kNameBufferSize, while
+// taken(name) says that name is in use. False when every name up to
+// kLongestName bytes is taken.
+template <typename Taken> bool make_name_free(char* name, Taken&& taken)
+{
+    size_t length = std::strlen(name);
+    while (taken(name)) {
+        if (length == kLongestName) {
+            return false;
+        }
+        name[length++] = '$';
+        name[length] = '\0';
+    }
+    return true;
+}
 
 // Whether a built name is "." or "..", which name folders: no file can be
 // written by that name.

@@ -41,12 +41,15 @@ PlaceOf place_of(int32_t offset)
 
 int32_t FileCoverage::only_source() const
 {
-    for (int32_t k = 0; k < kSources; ++k) {
-        if (source_bytes[k] > 0) {
-            return k - 1; // [0], the zeros, is kZeros
+    int32_t first = kZerosSource;
+    bool named = false;
+    for_each_source([&](int32_t source, int32_t) {
+        if (!named) {
+            first = source;
+            named = true;
         }
-    }
-    return VolumeRun::kZeros;
+    });
+    return first;
 }
 
 bool VolumeRun::BuffersUsed = false;

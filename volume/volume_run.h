@@ -55,6 +55,9 @@ struct DirectoryRead {
     bool complete() const { return bytes == kDirectoryBytes; }
 };
 
+// The source of a byte that no disk placed: the image's first zeros.
+constexpr int32_t kZerosSource = -1;
+
 // Where the bytes of a file come from, after its disk's load.
 struct FileCoverage {
     static constexpr int32_t kSources = D88Reader::kMaxDisks + 1; // the image's zeros, then each disk
@@ -66,14 +69,29 @@ struct FileCoverage {
     // Bytes of each source among them: [0] the image's zeros, [k + 1] disk k.
     int32_t source_bytes[kSources] = {};
 
-    // The one source of all unread bytes: VolumeRun::kZeros or a disk; only
-    // with source_count 1.
+    // Calls visit(source, bytes) for each source among the unread bytes, in
+    // the order the programs name them: the disks, latest first, then
+    // kZerosSource.
+    template <typename Visit> void for_each_source(Visit&& visit) const
+    {
+        for (int32_t k = kSources - 1; k > 0; --k) {
+            if (source_bytes[k] > 0) {
+                visit(k - 1, source_bytes[k]);
+            }
+        }
+        if (source_bytes[0] > 0) {
+            visit(kZerosSource, source_bytes[0]);
+        }
+    }
+
+    // The first source that for_each_source names: with source_count 1, the
+    // one source of all unread bytes.
     int32_t only_source() const;
 };
 
 class VolumeRun {
 public:
-    static constexpr int32_t kZeros = -1; // the image's first zeros, placed by no disk
+    static constexpr int32_t kZeros = kZerosSource; // the image's first zeros, placed by no disk
 
     // A run over the container that reader has open. Its buffers are static,
     // sized for the fixed layout: one run at a time, which starts afresh with

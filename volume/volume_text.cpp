@@ -72,22 +72,15 @@ void format_unread(char* out, size_t size, const FileCoverage& coverage, int32_t
         return;
     }
     int32_t listed = 0;
-    const auto list = [&](int32_t k, const char* of_what) {
-        const int32_t bytes = coverage.source_bytes[k];
-        if (bytes == 0) {
-            return;
-        }
+    coverage.for_each_source([&](int32_t source, int32_t bytes) {
         ++listed;
-        text.add("%s%d %s", listed == 1 ? "" : listed == coverage.source_count ? " and " : ", ", bytes,
-                 of_what);
-        if (k > 0) {
-            text.add(" %d", k - 1);
+        text.add("%s%d ", listed == 1 ? "" : listed == coverage.source_count ? " and " : ", ", bytes);
+        if (source == kZerosSource) {
+            text.add("zero bytes");
+        } else {
+            text.add("bytes of disk %d", source);
         }
-    };
-    for (int32_t k = FileCoverage::kSources - 1; k > 0; --k) {
-        list(k, "bytes of disk");
-    }
-    list(0, "zero bytes");
+    });
     text.add(" stand there");
 }
 
