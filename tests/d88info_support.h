@@ -1,5 +1,5 @@
 // Pieces of the tests that run d88info on a container built in code and read
-// its text line by line.
+// its text line by line or its JSON.
 #ifndef TESTS_D88INFO_SUPPORT_H
 #define TESTS_D88INFO_SUPPORT_H
 
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "d88_builder.h"
+#include "json_value.h"
+#include "messages.h"
 #include "run_program.h"
 
 namespace d88test {
@@ -38,6 +40,28 @@ inline bool has_line(const std::string& text, const std::string& line)
 {
     const std::vector<std::string> lines = lines_of(text);
     return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// What a file's stands_in_for says stands in its unread bytes: a disk or
+// "zeros" (-1) for all of them, or a list of sources with their bytes; empty
+// when nothing is unread.
+inline std::vector<StandIn> stands_in_of(const JsonValue& file)
+{
+    const auto source_of = [](const JsonValue& v) {
+        return v.kind == JsonValue::Kind::String && v.text == "zeros" ? -1 : static_cast<int>(v.integer());
+    };
+    const JsonValue& stands = file["stands_in_for"];
+    if (stands.is_null()) {
+        return {};
+    }
+    if (stands.kind != JsonValue::Kind::Array) {
+        return {{source_of(stands), static_cast<int>(file["unread_bytes"].integer())}};
+    }
+    std::vector<StandIn> sources;
+    for (size_t i = 0; i < stands.size(); ++i) {
+        sources.push_back({source_of(stands[i]["source"]), static_cast<int>(stands[i]["bytes"].integer())});
+    }
+    return sources;
 }
 
 } // namespace d88test

@@ -3,6 +3,7 @@
 // damaged disks, both from the same bookkeeping, so they must agree.
 #include <filesystem>
 
+#include "d88info_support.h"
 #include "e2e_support.h"
 #include "json_value.h"
 #include "messages.h"
@@ -126,22 +127,10 @@ TEST(FileStates, D88infoAgreesWithDirpull)
             const JsonValue& file = disk["files"][k];
             EXPECT_EQ(file["state"].text, states[d][k]) << file["name"].text;
             if (file["state"].text == "unread" && d <= 3) {
-                const JsonValue& stands = file["stands_in_for"];
-                const int unread = static_cast<int>(file["unread_bytes"].integer());
-                const auto source = [](const JsonValue& v) {
-                    return v.kind == JsonValue::Kind::String ? -1 : static_cast<int>(v.integer());
-                };
-                std::vector<StandIn> sources;
-                if (stands.kind == JsonValue::Kind::Array) {
-                    for (size_t i = 0; i < stands.size(); ++i) {
-                        sources.push_back({source(stands[i]["source"]), static_cast<int>(stands[i]["bytes"].integer())});
-                    }
-                } else {
-                    sources.push_back({source(stands), unread});
-                }
-                said += file_unread(file["name"].text, unread, static_cast<int>(file["size"].integer()),
+                said += file_unread(file["name"].text, static_cast<int>(file["unread_bytes"].integer()),
+                                    static_cast<int>(file["size"].integer()),
                                     static_cast<int>(file["first_unread"]["track"].integer()),
-                                    static_cast<int>(file["first_unread"]["sector"].integer()), sources);
+                                    static_cast<int>(file["first_unread"]["sector"].integer()), stands_in_of(file));
             }
         }
     }

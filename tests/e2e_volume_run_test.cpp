@@ -10,6 +10,7 @@
 
 #include <thread>
 
+#include "d88info_support.h"
 #include "e2e_support.h"
 #include "json_value.h"
 #include "messages.h"
@@ -87,28 +88,6 @@ JsonValue info_json(const ScratchDir& dir)
     const RunResult json = run_program({kD88info, "c.d88", "-l", "-j"}, dir.path());
     EXPECT_EQ(json.exit_code, 0);
     return parse_json(json.out);
-}
-
-int source_of(const JsonValue& v)
-{
-    return v.kind == JsonValue::Kind::String && v.text == "zeros" ? -1 : static_cast<int>(v.integer());
-}
-
-// What stands_in_for says: one source for all the unread bytes, or a list.
-std::vector<StandIn> stands_in_of(const JsonValue& file)
-{
-    const JsonValue& stands = file["stands_in_for"];
-    if (stands.is_null()) {
-        return {};
-    }
-    if (stands.kind != JsonValue::Kind::Array) {
-        return {{source_of(stands), static_cast<int>(file["unread_bytes"].integer())}};
-    }
-    std::vector<StandIn> sources;
-    for (size_t i = 0; i < stands.size(); ++i) {
-        sources.push_back({source_of(stands[i]["source"]), static_cast<int>(stands[i]["bytes"].integer())});
-    }
-    return sources;
 }
 
 int total(const std::vector<StandIn>& sources)

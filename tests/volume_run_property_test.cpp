@@ -16,6 +16,7 @@
 #include <random>
 
 #include "d88_builder.h"
+#include "d88info_support.h"
 #include "json_value.h"
 #include "messages.h"
 #include "program_checks.h"
@@ -420,12 +421,6 @@ struct Seen {
     int stops = 0;
 };
 
-int source_of(const JsonValue& v)
-{
-    return v.kind == JsonValue::Kind::String && v.text == "zeros" ? model::kZeros
-                                                                  : static_cast<int>(v.integer());
-}
-
 void expect_file_facts(const model::File& truth, const JsonValue& file, Seen& seen)
 {
     SCOPED_TRACE("file " + truth.name);
@@ -449,14 +444,9 @@ void expect_file_facts(const model::File& truth, const JsonValue& file, Seen& se
     seen.several_sources += truth.stands.size() > 1;
     EXPECT_EQ(file["first_unread"]["track"].integer(), truth.first_track);
     EXPECT_EQ(file["first_unread"]["sector"].integer(), truth.first_sector);
-    const JsonValue& stands = file["stands_in_for"];
     std::vector<std::pair<int, int>> said;
-    if (stands.kind == JsonValue::Kind::Array) {
-        for (size_t i = 0; i < stands.size(); ++i) {
-            said.emplace_back(source_of(stands[i]["source"]), stands[i]["bytes"].integer());
-        }
-    } else {
-        said.emplace_back(source_of(stands), truth.unread);
+    for (const StandIn& s : stands_in_of(file)) {
+        said.emplace_back(s.source, s.bytes);
     }
     std::vector<std::pair<int, int>> expected;
     for (const StandIn& s : truth.stands) {
