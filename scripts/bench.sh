@@ -23,7 +23,7 @@ build=$root/build-bench
 
 . scripts/lib.sh
 . scripts/need_packages.sh
-need_packages bench.sh cmake make g++ libbenchmark-dev strace time
+need_packages bench.sh cmake make g++ libssl-dev libbenchmark-dev strace time
 
 cmake -S . -B "$build" -DD88_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j 2 >/dev/null
