@@ -1,7 +1,7 @@
 # What `cmake --install` puts under the prefix:
 #   bin/                          the programs
 #   share/man/man1/               their manual pages (gzip-compressed when gzip is there)
-#   share/doc/d88tools/           README.md, LICENSE and CHANGELOG.md
+#   share/doc/d88tools/           README.md, LICENSE and CHANGELOG.md, and LICENSE.OpenSSL
 #   lib/libd88reader.a            the container reader
 #   include/d88_reader.h          its public header, and track_layout.h, the fixed geometry
 #   lib/cmake/d88tools/           CMake package: find_package(d88tools) gives d88::reader
@@ -43,6 +43,33 @@ endif()
 install(FILES ${d88_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The programs carry OpenSSL's SHA-256 code, linked in statically
+# (platform/CMakeLists.txt), everywhere but on Windows: its copyright and
+# licence go with them, as the system's OpenSSL package states them, and the
+# Apache License 2.0 that they name.
+if(NOT WIN32)
+  find_file(D88_OPENSSL_COPYRIGHT copyright PATHS /usr/share/doc/libssl-dev /usr/share/doc/libssl3
+    NO_DEFAULT_PATH)
+  find_file(D88_APACHE_LICENSE Apache-2.0 PATHS /usr/share/common-licenses NO_DEFAULT_PATH)
+  if(D88_OPENSSL_COPYRIGHT AND D88_APACHE_LICENSE)
+    file(READ ${D88_OPENSSL_COPYRIGHT} D88_OPENSSL_COPYRIGHT_TEXT)
+    file(READ ${D88_APACHE_LICENSE} D88_APACHE_LICENSE_TEXT)
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/LICENSE.OpenSSL @ONLY CONTENT
+"sectorcut, dirpull and d88info compute SHA-256 with code of OpenSSL's libcrypto,
+linked into them. OpenSSL's copyright and licence, as Debian's OpenSSL package
+states them, and the Apache License 2.0 follow.
+
+@D88_OPENSSL_COPYRIGHT_TEXT@
+-------------------------------------------------------------------------------
+
+@D88_APACHE_LICENSE_TEXT@")
+    install(FILES ${PROJECT_BINARY_DIR}/LICENSE.OpenSSL DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  else()
+    message(WARNING "OpenSSL's copyright file (/usr/share/doc/libssl-dev/copyright) or the Apache License "
+                    "(/usr/share/common-licenses/Apache-2.0) is missing: the install carries no LICENSE.OpenSSL")
+  endif()
+endif()
 
 # The reader library. Position-independent, so that it can also be linked into
 # another project's shared library.

@@ -167,7 +167,7 @@ int main(int argc, char** argv)
             account(run, Survey);
         }
         if (hashes) {
-            hash_disk(reader, length, Survey);
+            hash_disk(container, Survey);
         }
         render.disk(Survey, container, run, shown);
     }

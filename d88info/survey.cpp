@@ -11,28 +11,22 @@ namespace {
 // Sector data land here and are not looked at: only their count matters.
 uint8_t SectorData[TrackLayout::kLongSectorBytes];
 
-// Container bytes on their way into a hash.
+// Container bytes on their way into their hashes.
 uint8_t RawPiece[D88Reader::kMaxRawRead];
 
-// The hash of the container's bytes from start to end (not included), read
-// piece by piece.
-ByteHash hash_container_bytes(D88Reader& reader, int64_t start, int64_t end)
+// The hashes in progress of the disks' stored bytes, one a disk.
+platform::Sha256 DiskHashes[D88Reader::kMaxDisks];
+
+// Adds the part of the piece of bytes that begins at position at and
+// that lies between start and end (not included) to hash.
+void add_part(platform::Sha256* hash, int64_t start, int64_t end, int64_t at, const uint8_t* piece,
+              int32_t size)
 {
-    ByteHash hash;
-    platform::Sha256 state;
-    platform::sha256_begin(&state);
-    bool whole = true;
-    for (int64_t at = start; at < end && whole;) {
-        const int32_t count = end - at < D88Reader::kMaxRawRead ? static_cast<int32_t>(end - at)
-                                                               : D88Reader::kMaxRawRead;
-        const int32_t got = reader.read_raw(at, RawPiece, count);
-        platform::sha256_add(&state, RawPiece, static_cast<size_t>(got));
-        whole = got == count;
-        at += got;
-        hash.bytes = at - start;
+    const int64_t from = start > at ? start : at;
+    const int64_t to = end < at + size ? end : at + size;
+    if (from < to) {
+        platform::sha256_add(hash, piece + (from - at), static_cast<size_t>(to - from));
     }
-    hash.known = platform::sha256_end(&state, &hash.digest) == 0 && whole;
-    return hash;
 }
 
 void mark_layout(D88Reader& reader, int32_t t, TrackFacts& track)
@@ -323,20 +317,60 @@ void survey_files(VolumeRun& run, DiskFacts& facts)
     });
 }
 
-void hash_disk(D88Reader& reader, int64_t length, DiskFacts& facts)
-{
-    facts.stored_hash = ByteHash{};
-    if (!facts.readable) {
-        return;
-    }
-    const int64_t start = facts.offset;
-    const int64_t stated_end = start + (facts.size > 0 ? facts.size : 0);
-    facts.stored_hash = hash_container_bytes(reader, start, stated_end < length ? stated_end : length);
-}
-
 void hash_container(D88Reader& reader, ContainerFacts& facts)
 {
-    facts.hash = hash_container_bytes(reader, 0, facts.length);
+    // Where each disk's stored bytes begin and end; a disk whose header
+    // cannot be read gets no hash (end -1).
+    int64_t start[D88Reader::kMaxDisks] = {};
+    int64_t end[D88Reader::kMaxDisks] = {};
+    for (int32_t d = 0; d < facts.disks; ++d) {
+        end[d] = -1;
+        if (reader.select_disk(d)) {
+            start[d] = reader.disk_offset(d);
+            const int32_t size = reader.disk_size_field();
+            const int64_t stated_end = start[d] + (size > 0 ? size : 0);
+            end[d] = stated_end < facts.length ? stated_end : facts.length;
+            platform::sha256_begin(&DiskHashes[d]);
+        }
+    }
+    // One pass over the container's bytes, each piece going into the
+    // container's hash and into the hash of every disk whose bytes it holds.
+    platform::Sha256 every_byte;
+    platform::sha256_begin(&every_byte);
+    int64_t at = 0;
+    bool read_whole = true;
+    while (at < facts.length && read_whole) {
+        const int64_t left = facts.length - at;
+        const int32_t count =
+            left < D88Reader::kMaxRawRead ? static_cast<int32_t>(left) : D88Reader::kMaxRawRead;
+        const int32_t got = reader.read_raw(at, RawPiece, count);
+        platform::sha256_add(&every_byte, RawPiece, static_cast<size_t>(got));
+        for (int32_t d = 0; d < facts.disks; ++d) {
+            add_part(&DiskHashes[d], start[d], end[d], at, RawPiece, got);
+        }
+        read_whole = got == count;
+        at += got;
+    }
+    facts.hash.bytes = at;
+    facts.hash.known = platform::sha256_end(&every_byte, &facts.hash.digest) == 0 && read_whole;
+    for (int32_t d = 0; d < facts.disks; ++d) {
+        ByteHash& hash = facts.disk_hash[d];
+        hash = ByteHash{};
+        if (end[d] < 0) {
+            continue;
+        }
+        // Known when the pass read all of the disk's bytes.
+        const int64_t reached = at < end[d] ? at : end[d];
+        hash.bytes = reached > start[d] ? reached - start[d] : 0;
+        const bool read = at >= end[d] || end[d] <= start[d];
+        hash.known = platform::sha256_end(&DiskHashes[d], &hash.digest) == 0 && read;
+    }
+}
+
+void hash_disk(const ContainerFacts& container, DiskFacts& facts)
+{
+    facts.stored_hash =
+        facts.index >= 0 && facts.index < container.disks ? container.disk_hash[facts.index] : ByteHash{};
 }
 
 void account(RunFacts& run, const DiskFacts& disk)

@@ -96,6 +96,7 @@ struct ContainerFacts {
     int64_t unreachable = -1;  // offset of the first disk the reader does not index, or -1
     bool beyond_reach = false; // it begins past the reader's 32-bit positions; else it follows the 64th
     ByteHash hash;             // of every byte, filled in by hash_container
+    ByteHash disk_hash[D88Reader::kMaxDisks]; // of each disk's stored bytes, filled in by hash_container
 };
 
 // How dirpull's run goes over the disks: it ends at the first disk whose
@@ -119,15 +120,16 @@ void survey_disk(D88Reader& reader, VolumeRun& run, int64_t length, int32_t inde
 // Nothing when the directory is incomplete.
 void survey_files(VolumeRun& run, DiskFacts& facts);
 
-// The hash of the surveyed disk's bytes as the container stores them: from its
-// offset for as many bytes as its size field gives, and no further than the
-// container's end (length bytes); none for a size of 0 or less. Not known
-// when the header cannot be read or the bytes cannot all be read.
-void hash_disk(D88Reader& reader, int64_t length, DiskFacts& facts);
-
-// The hash of the container's length bytes, after survey_container; not
-// known when they cannot all be read (past the reader's 32-bit positions).
+// The hash of the container's length bytes and of every disk's bytes as the
+// container stores them, after survey_container, from one pass over the
+// container. A disk's bytes run from its offset for as many bytes as its size
+// field gives, and no further than the container's end; none for a size of 0
+// or less. A hash is not known when its bytes cannot all be read (past the
+// reader's 32-bit positions), nor a disk's when its header cannot be read.
 void hash_container(D88Reader& reader, ContainerFacts& facts);
+
+// The surveyed disk's hash, from hash_container.
+void hash_disk(const ContainerFacts& container, DiskFacts& facts);
 
 // Counts the surveyed disk's files into dirpull's run, after survey_files.
 void account(RunFacts& run, const DiskFacts& disk);

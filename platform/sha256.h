@@ -1,6 +1,7 @@
-// SHA-256 of bytes, computed by the system's own implementation: libmd on
-// POSIX systems (linked statically, so the programs need no library beyond
-// the C library), the Windows cryptography API (bcrypt) on Windows.
+// SHA-256 of bytes: from OpenSSL's libcrypto on POSIX systems, which uses the
+// processor's SHA and vector instructions where it has them (linked
+// statically, so the programs need no library beyond the C library); from the
+// Windows cryptography API (bcrypt) on Windows.
 //
 // At once:        sha256(data, size, &digest)
 // Piece by piece: Sha256 hash; sha256_begin(&hash); sha256_add(&hash, ...)
@@ -36,8 +37,8 @@ void sha256_begin(Sha256* hash);
 void sha256_add(Sha256* hash, const uint8_t* data, size_t size);
 
 // Finishes the hash: 0 and the digest, or the error number of the first call
-// of the system's implementation that failed since sha256_begin (only the
-// Windows calls can fail). The state must be begun again before further use.
+// of the library that failed since sha256_begin (then the digest is zeros).
+// The state must be begun again before further use.
 int sha256_end(Sha256* hash, Sha256Digest* digest);
 
 // The hash of size bytes of data: 0 and the digest, or the error number.

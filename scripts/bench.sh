@@ -4,17 +4,20 @@
 #     writing the same tree with one open, one write and one close per file;
 #   - sectorcut cutting a whole disk against dd copying as many bytes;
 #   - dirpull over 1, 8 and 64 disks, to show how the cost grows;
+#   - d88info -l -j over the 64-disk container, which hashes every file, disk
+#     and the container, against d88info -t (no hashes) and against sha256sum
+#     over the container's bytes and over the files dirpull extracts;
 #   - bytes read from the kernel per container byte, system calls per
 #     extracted file (strace), and peak memory (/usr/bin/time);
-#   - the reader's Google Benchmark.
+#   - the reader's and the SHA-256's Google Benchmarks (bytes a second).
 # Prints medians of several repetitions and their ratios.
 #
 #   scripts/bench.sh [REPETITIONS]        (default 7)
 #
 # The runs write into a scratch folder on /dev/shm (memory), so that the
 # programs' own work shows rather than the disk's; BENCH_DIR=folder puts it
-# elsewhere. DIRPULL=path and SECTORCUT=path measure other builds of the
-# programs.
+# elsewhere. DIRPULL=path, SECTORCUT=path and D88INFO=path measure other
+# builds of the programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 reps=${1:-7}
@@ -23,12 +26,13 @@ build=$root/build-bench
 
 . scripts/lib.sh
 . scripts/need_packages.sh
-need_packages bench.sh cmake make g++ libbenchmark-dev strace time
+need_packages bench.sh cmake make g++ libssl-dev libbenchmark-dev strace time
 
 cmake -S . -B "$build" -DD88_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j 2 >/dev/null
 dirpull=$(realpath "${DIRPULL:-$build/dirpull/dirpull}")
 sectorcut=$(realpath "${SECTORCUT:-$build/sectorcut/sectorcut}")
+d88info=$(realpath "${D88INFO:-$build/d88info/d88info}")
 baseline=$build/bench/baseline
 
 scratch=${BENCH_DIR:-}
@@ -55,7 +59,16 @@ mkdir check-a check-b
 (cd check-a && "$dirpull" ../c64.d88 >/dev/null)
 (cd check-b && "$baseline" ../c64.list ../c64.blob)
 diff -r check-a check-b >/dev/null || { echo "dirpull's tree differs from the baseline's" >&2; exit 1; }
-rm -rf check-a check-b
+rm -rf check-b
+mv check-a tree
+# The extracted files that sha256sum hashes, as seen from the folder run/,
+# and d88info's hashes must be sha256sum's.
+mapfile -t extracted < <(cd tree && find . -type f | sort | sed 's|^\./|../tree/|')
+extracted_bytes=$(cat tree/*/* | wc -c)
+(cd tree && "$d88info" ../c64.d88 -s | sha256sum -c --quiet) ||
+  { echo "d88info's manifest does not check the extracted files" >&2; exit 1; }
+grep -q "^  \"sha256\": \"$(sha256sum c64.d88 | cut -c1-64)\",\$" <("$d88info" c64.d88 -l -j) ||
+  { echo "d88info's hash of the container is not sha256sum's" >&2; exit 1; }
 
 now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
 
@@ -88,6 +101,19 @@ for ((i = 0; i < reps; i++)); do
   fi
   time_into dirpull8 "$dirpull" ../c8.d88
   time_into dirpull1 "$dirpull" ../c1.d88
+done
+for ((i = 0; i < reps; i++)); do
+  if ((i % 2 == 0)); then
+    time_into info_lj "$d88info" ../c64.d88 -l -j
+    time_into sum_container sha256sum ../c64.d88
+    time_into sum_files sha256sum "${extracted[@]}"
+    time_into info_t "$d88info" ../c64.d88 -t
+  else
+    time_into info_t "$d88info" ../c64.d88 -t
+    time_into sum_files sha256sum "${extracted[@]}"
+    time_into sum_container sha256sum ../c64.d88
+    time_into info_lj "$d88info" ../c64.d88 -l -j
+  fi
 done
 for ((i = 0; i < short_reps; i++)); do
   if ((i % 2 == 0)); then
@@ -133,6 +159,14 @@ d8=$(median_ms dirpull8)
 d1=$(median_ms dirpull1)
 sc=$(median_ms sectorcut)
 dd=$(median_ms dd)
+lj=$(median_ms info_lj)
+info_t=$(median_ms info_t)
+sum_c=$(median_ms sum_container)
+sum_f=$(median_ms sum_files)
+# d88info -l -j hashes the container, every disk's bytes (here all of the
+# container's but none after the last disk) and every file.
+hashed=$((2 * container + extracted_bytes))
+mb_per_s() { awk -v b="$1" -v ms="$2" 'BEGIN {printf "%.0f MB/s", b / ms / 1000}'; }
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "Medians of $reps runs ($short_reps for the whole-disk cut), wall time in ms:"
@@ -145,6 +179,14 @@ printf '  %-44s %9s %s\n' "dirpull, 8 disks" "$d8" "$(awk -v t="$d8" 'BEGIN {pri
 printf '  %-44s %9s %s\n' "dirpull, 64 disks" "$d64" "$(awk -v t="$d64" 'BEGIN {printf "%.2f", t/64}') ms a disk"
 printf '  %-44s %9s\n' "each disk added from 1 to 8 disks" "$(awk -v a="$d1" -v b="$d8" 'BEGIN {printf "%.2f", (b-a)/7}')"
 printf '  %-44s %9s\n' "each disk added from 8 to 64 disks" "$(awk -v a="$d8" -v b="$d64" 'BEGIN {printf "%.2f", (b-a)/56}')"
+echo
+echo "Hashing, 64 disks ($container bytes; $files files, $extracted_bytes bytes extracted), medians of $reps runs, ms:"
+printf '  %-44s %9s %s\n' "d88info -l -j (every file, disk, container)" "$lj" \
+  "$(ratio "$lj" "$sum_c")x sha256sum over the container, $(ratio "$lj" "$sum_f")x over the files"
+printf '  %-44s %9s %s\n' "" "" "$hashed bytes hashed: $(mb_per_s "$hashed" "$lj")"
+printf '  %-44s %9s %s\n' "d88info -t (no hashes)" "$info_t" "$(ratio "$info_t" "$lj")x d88info -l -j"
+printf '  %-44s %9s %s\n' "sha256sum over the container" "$sum_c" "$(mb_per_s "$container" "$sum_c")"
+printf '  %-44s %9s %s\n' "sha256sum over the ${#extracted[@]} extracted files" "$sum_f" "$(mb_per_s "$extracted_bytes" "$sum_f")"
 echo
 echo "Bytes read from the kernel per container byte:"
 printf '  %-44s %s\n' "dirpull, 64 disks ($container bytes)" "$(ratio "$dirpull_read" "$container") ($dirpull_read bytes)"
@@ -161,3 +203,6 @@ printf '  dirpull %s, baseline %s, sectorcut %s, dd %s\n' "$dirpull_peak" "$base
 echo
 echo "Reader benchmark:"
 "$build/bench/reader_bench" --benchmark_min_time=0.2 2>/dev/null | grep -E '^(BM_|Benchmark|-)'
+echo
+echo "SHA-256 benchmark (platform/sha256.h, over pieces of 4 KiB, 64 KiB and a whole disk):"
+"$build/bench/hash_bench" --benchmark_min_time=0.2 2>/dev/null | grep -E '^(BM_|Benchmark|-)'

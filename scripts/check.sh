@@ -15,7 +15,7 @@ jobs=$(nproc)
 . scripts/lib.sh
 . scripts/need_packages.sh
 packages=(cmake make g++ clang clang-tidy libgtest-dev libgmock-dev git shellcheck)
-packages+=(libmd-dev) # SHA-256, linked statically into the programs
+packages+=(libssl-dev) # SHA-256 (libcrypto), linked statically into the programs
 # Install, manual page and Debian package checks; the Windows cross-build and Wine.
 packages+=(groff-base man-db dpkg-dev file pkg-config g++-mingw-w64-x86-64 wine64)
 packages+=(libbenchmark-dev) # the benchmark tools

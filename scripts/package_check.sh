@@ -53,6 +53,7 @@ expected=(
   "$libdir/pkgconfig/d88reader.pc"
   share/doc/d88tools/CHANGELOG.md
   share/doc/d88tools/LICENSE
+  share/doc/d88tools/LICENSE.OpenSSL
   share/doc/d88tools/README.md
 )
 for program in "${programs[@]}"; do

@@ -3,7 +3,8 @@
 #
 #   d88tools-VERSION.tar.gz                the source: what git ls-files lists
 #   d88tools_VERSION_amd64.deb             the Debian package
-#   d88tools-VERSION-linux-x86_64.tar.gz   the programs, manual pages, README, LICENSE, CHANGELOG
+#   d88tools-VERSION-linux-x86_64.tar.gz   the programs, manual pages, README, LICENSE, CHANGELOG and
+#                                          LICENSE.OpenSSL (the programs carry OpenSSL's SHA-256)
 #   d88tools-VERSION-windows-x86_64.zip    the .exe files and the same texts, as plain text with CR LF
 #   SHA256SUMS                             their checksums, for sha256sum -c
 #
@@ -34,7 +35,7 @@ outdir=$1
 
 . "$root/scripts/lib.sh"
 . "$root/scripts/need_packages.sh"
-need_packages release.sh cmake make g++ libmd-dev git dpkg-dev file g++-mingw-w64-x86-64 groff-base zip
+need_packages release.sh cmake make g++ libssl-dev git dpkg-dev file g++-mingw-w64-x86-64 groff-base zip
 
 commit=$(git -C "$root" rev-parse --verify -q HEAD 2>/dev/null) || fail "$root is not a git checkout: a release is built from a commit"
 SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct "$commit")
@@ -108,6 +109,9 @@ build() {
     cp "$work/linux/man/$program.1" "$work/stage/$linux/man/"
   done
   cp "$src/README.md" "$src/LICENSE" "$src/CHANGELOG.md" "$work/stage/$linux/"
+  [ -f "$work/linux-install/share/doc/d88tools/LICENSE.OpenSSL" ] ||
+    fail "the install carries no LICENSE.OpenSSL (see the warning of CMake)"
+  cp "$work/linux-install/share/doc/d88tools/LICENSE.OpenSSL" "$work/stage/$linux/"
   tar_gz "$work/stage" "$linux" "$out/$linux.tar.gz"
 
   echo "-- Windows build"

@@ -6,8 +6,10 @@
 # - the source archive unpacks into d88tools-VERSION/ and, on its own, outside
 #   any git checkout, configures, builds with warnings as errors and passes
 #   every test;
-# - the Debian package is of that version and carries the licence;
-# - the Linux archive's programs need no shared library but the C library,
+# - the Debian package is of that version and carries the licence, and
+#   OpenSSL's, whose SHA-256 its programs carry;
+# - the Linux archive carries OpenSSL's licence too; its programs need no
+#   shared library but the C library,
 #   d88info --version names the version, the manual pages carry it, and its
 #   dirpull extracts examples/example.d88 to the same files, with the same
 #   output, as the dirpull of the build under test;
@@ -43,7 +45,7 @@ files_are() {
 }
 
 . scripts/need_packages.sh
-need_packages release_check.sh cmake make g++ libmd-dev libgtest-dev libgmock-dev dpkg-dev binutils-mingw-w64-x86-64 \
+need_packages release_check.sh cmake make g++ libssl-dev libgtest-dev libgmock-dev dpkg-dev binutils-mingw-w64-x86-64 \
   wine64 unzip groff-base man-db
 . scripts/wine.sh
 find_wine release_check
@@ -81,10 +83,11 @@ deb=$out/d88tools_${version}_amd64.deb
 [ "$(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')" = \
   "Package: d88tools Version: $version Architecture: amd64 " ] || fail "$deb: not d88tools $version for amd64"
 contents=$(dpkg-deb -c "$deb")
-for file in usr/bin/sectorcut usr/bin/dirpull usr/bin/d88info usr/share/doc/d88tools/LICENSE; do
+for file in usr/bin/sectorcut usr/bin/dirpull usr/bin/d88info usr/share/doc/d88tools/LICENSE \
+  usr/share/doc/d88tools/LICENSE.OpenSSL; do
   grep -q " \./$file$" <<<"$contents" || fail "$deb: no $file"
 done
-echo "d88tools $version for amd64, with the programs and the licence"
+echo "d88tools $version for amd64, with the programs, the licence and OpenSSL's"
 
 # The build under test, and what its dirpull makes of the example.
 if [ ! -f "$native/CMakeCache.txt" ]; then
@@ -118,8 +121,12 @@ echo "-- the Linux archive"
 linux=$name-linux-x86_64
 mkdir "$scratch/linux"
 tar -xzf "$out/$linux.tar.gz" -C "$scratch/linux"
-files_are "$linux.tar.gz" "$scratch/linux" "$linux" CHANGELOG.md LICENSE README.md d88info dirpull sectorcut \
-  man/d88info.1 man/dirpull.1 man/sectorcut.1
+files_are "$linux.tar.gz" "$scratch/linux" "$linux" CHANGELOG.md LICENSE LICENSE.OpenSSL README.md d88info dirpull \
+  sectorcut man/d88info.1 man/dirpull.1 man/sectorcut.1
+# The programs carry OpenSSL's SHA-256: its copyright and the Apache License.
+{ grep -q '^Upstream-Name: OpenSSL$' "$scratch/linux/$linux/LICENSE.OpenSSL" &&
+  grep -q 'TERMS AND CONDITIONS FOR USE, REPRODUCTION, AND DISTRIBUTION' "$scratch/linux/$linux/LICENSE.OpenSSL"; } ||
+  fail "LICENSE.OpenSSL: not OpenSSL's copyright and the Apache License 2.0"
 for program in sectorcut dirpull d88info; do
   needed=$(readelf -d "$scratch/linux/$linux/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
   [ "$needed" = "ld-linux-x86-64.so.2 libc.so.6 " ] || [ "$needed" = "libc.so.6 " ] ||
