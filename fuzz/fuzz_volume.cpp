@@ -70,7 +70,7 @@ void check_entry(const VolumeRun& run, const DirEntry& entry, uint32_t* sink)
     int32_t by_source[FileCoverage::kSources] = {};
     for (int32_t at = offset; at < offset + entry.file_size; ++at) {
         const int32_t source = run.source(at);
-        FUZZ_CHECK(source >= VolumeRun::kZeros && source <= disk);
+        FUZZ_CHECK(source >= kZerosSource && source <= disk);
         if (source != disk) {
             first = first < 0 ? at : first;
             ++unread;

@@ -210,7 +210,7 @@ TEST(VolumeRun, LoadKeepsThePreviousDiskBytesWhereSectorsAreMissing)
     D88Reader reader;
     ASSERT_TRUE(reader.open((dir / "c.d88").c_str()));
     VolumeRun run(reader);
-    EXPECT_EQ(run.source(0), VolumeRun::kZeros);
+    EXPECT_EQ(run.source(0), kZerosSource);
     for (int d = 0; d < 2; ++d) {
         ASSERT_TRUE(run.begin_disk(d).complete());
         run.load();

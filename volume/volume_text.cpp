@@ -64,7 +64,7 @@ void format_unread(char* out, size_t size, const FileCoverage& coverage, int32_t
              file_size, coverage.first_track, coverage.first_sector);
     if (coverage.source_count == 1) {
         const int32_t source = coverage.only_source();
-        if (source == VolumeRun::kZeros) {
+        if (source == kZerosSource) {
             text.add("zeros stand there");
         } else {
             text.add("the bytes of disk %d stand there", source);
@@ -95,8 +95,8 @@ void format_trouble(char* out, size_t size, const SectorTrouble& trouble)
         text.add("its track is absent");
         break;
     case SectorLack::BeyondReach:
-        text.add("its track begins past byte %lld, beyond the reader's reach",
-                 static_cast<long long>(D88Reader::kMaxPosition));
+        text.add("its track begins past byte %lld, %s", static_cast<long long>(D88Reader::kMaxPosition),
+                 kBeyondReach);
         break;
     case SectorLack::Missing:
         text.add("missing");
@@ -112,6 +112,9 @@ void format_trouble(char* out, size_t size, const SectorTrouble& trouble)
         break;
     case SectorLack::PastCount:
         text.add("not reached: stored after the end that the headers' sector count sets");
+        break;
+    case SectorLack::NotSearched:
+        text.add("not among the first %d records of its track, where the search stops", kSearchedRecords);
         break;
     }
 }

@@ -10,6 +10,10 @@
 
 #include "volume_run.h"
 
+// Where a position past the reader's 32-bit positions stands, in every text
+// that tells of one.
+inline constexpr char kBeyondReach[] = "beyond the reader's reach";
+
 // Room for any of the texts below.
 constexpr size_t kMessageBufferSize = 4096;
 
