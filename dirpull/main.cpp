@@ -199,6 +199,7 @@ int main(int argc, char** argv)
     const platform::FileIdentity* container =
         platform::file_identity(argv[1], &identity) == 0 ? &identity : nullptr;
     options.one_folder = !use_subdirectories;
+    options.record_marks = false;
     if (use_subdirectories) {
         platform::remember_start_directory();
     }

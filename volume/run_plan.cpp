@@ -145,7 +145,8 @@ const PlannedFile& RunPlan::plan_file(const DirEntry& entry, int32_t index)
     file.coverage = run.coverage(entry);
     // A place's record counts where this disk placed the file's first byte
     // in it: the bytes from there are its record's.
-    for_each_place(entry_data_offset(entry), entry.file_size, [&](int32_t t, int32_t r, int32_t) {
+    for_each_place(entry_data_offset(entry), options.record_marks ? entry.file_size : 0, [&](int32_t t, int32_t r,
+                                                                                          int32_t) {
         const int32_t start = t * TrackLayout::kTrackBytes + TrackLayout::sector_offset(r);
         const int32_t first = start > entry_data_offset(entry) ? start : entry_data_offset(entry);
         if (run.source(first) != current.disk) {

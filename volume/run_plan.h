@@ -22,6 +22,10 @@
 struct PlanOptions {
     bool one_folder = false;        // -d: every disk's files in the one folder
     bool rename_duplicates = false; // -f: '$' appended to a name until it is free
+    // Whether each file's places are looked up for the marks of their
+    // records, which make the state Flagged; dirpull, which tells no state,
+    // leaves them.
+    bool record_marks = true;
 };
 
 // What dirpull makes of a file of the directory.

@@ -40,8 +40,14 @@ SectorTrouble classify_sector(D88Reader& reader, int32_t track, int32_t sector)
     const int32_t bytes = TrackLayout::sector_bytes(sector);
     SectorRecord record;
     if (reader.find_sector(track, c, h, sector, n, &record)) {
-        // A record of 0 data bytes is found all the same: it is short.
-        place.got = reader.read_sector(track, c, h, sector, n, SectorScratch, bytes);
+        // A record of 0 data bytes is found all the same: it is short. A
+        // record whose bytes the container holds gives its place whole
+        // unread; any other is read to count what it gives.
+        const int64_t end = record.data_position + bytes;
+        const bool held = end <= reader.container_size() && end <= D88Reader::kMaxPosition;
+        place.got = record.data_size >= bytes && held
+                        ? bytes
+                        : reader.read_sector(track, c, h, sector, n, SectorScratch, bytes);
         place.lack = place.got < bytes ? SectorLack::Short : SectorLack::None;
         place.marks.status = record.status;
         place.marks.deleted = record.deleted;
