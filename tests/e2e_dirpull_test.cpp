@@ -177,6 +177,34 @@ TEST(Dirpull, UsesAnExistingDiskFolder)
     }
 }
 
+// With -f a name is taken by any entry of the folder: a file, a folder, a
+// link that leads nowhere (which writing by its name would follow).
+TEST(Dirpull, ATakenNameIsAnyEntryOfTheFolder)
+{
+    const Bytes fresh = pattern_bytes(40, 7);
+    const struct {
+        const char* what;
+        void (*make)(const std::filesystem::path& at);
+    } cases[] = {
+        {"a file", [](const std::filesystem::path& at) { write_file(at, {'o', 'l', 'd'}); }},
+        {"a folder", [](const std::filesystem::path& at) { std::filesystem::create_directory(at); }},
+        {"a link that leads nowhere",
+         [](const std::filesystem::path& at) { std::filesystem::create_symlink("nowhere", at); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ScratchDir dir;
+        write_file(dir / "c.d88", build({one_file_disk("D", "F", "BAS", fresh)}));
+        k.make(dir / "F.BAS");
+        const RunResult r = dirpull(dir, {"-d", "-f"});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "\n[D]\nF.BAS$     : [BAS] trk=01 sec=01 trkofs=0000          size=0028\n");
+        expect_file(dir / "F.BAS$", fresh);
+        EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+    }
+}
+
 TEST(Dirpull, SameNamesOnOneDiskAreAllListedAndTheLaterWins)
 {
     Volume v;
