@@ -198,6 +198,9 @@ void print_track_lines(const DiskFacts& disk)
             print_record_mark('X', record.deleted);
             print_record_mark('S', record.status);
         }
+        if (track.more_records) {
+            std::printf("; records after the first %d not listed", kSearchedRecords);
+        }
         if (track.zero_count_at >= 0) {
             std::printf("%sheader %d counts 0 sectors: lookups stop there", track.records == 0 ? " " : "; ",
                         track.zero_count_at + 1);

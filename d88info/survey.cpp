@@ -8,6 +8,9 @@
 
 namespace {
 
+// The IDs of one record more than a track lists, to tell whether more follow.
+uint8_t RecordIds[4 * (kSearchedRecords + 1)];
+
 // Container bytes on their way into a hash.
 uint8_t RawPiece[D88Reader::kMaxRawRead];
 
@@ -74,6 +77,7 @@ void survey_track(D88Reader& reader, int32_t t, DiskFacts& disk)
     track.entry = reader.track_entry(t);
     track.records = 0;
     track.zero_count_at = -1;
+    track.more_records = false;
     track.data_bytes = 0;
     track.marks = 0;
     if ((disk.marks & kMarkShortHeader) != 0 && t >= D88Reader::kShortHeaderTracks) {
@@ -124,6 +128,8 @@ void survey_track(D88Reader& reader, int32_t t, DiskFacts& disk)
     if (ends) {
         track.marks |= kMarkEnds;
     }
+    track.more_records = track.zero_count_at < 0 && scan.records == kSearchedRecords &&
+                         reader.read_sector_ids(t, RecordIds, sizeof RecordIds) == static_cast<int32_t>(sizeof RecordIds);
     // A record whose data size is not its size code's, or a track cut short,
     // tells nothing of the medium.
     for (int32_t i = 0; i < track.records && !ends; ++i) {

@@ -31,6 +31,7 @@ struct TrackFacts {
     EntryState state = EntryState::Absent;
     int32_t records = 0; // records listed, at most kSearchedRecords: those the lookups see
     int32_t zero_count_at = -1; // the first record (from 0) whose header counts 0 sectors, or -1
+    bool more_records = false;  // records follow the kSearchedRecords listed
     int32_t data_bytes = 0;     // data bytes of the records listed whose size code gives their size
     uint32_t marks = 0;
     SectorRecord record[kSearchedRecords]; // in stored order

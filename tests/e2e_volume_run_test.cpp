@@ -419,24 +419,26 @@ std::vector<Sector>::iterator record_of(Track& track, int r)
 
 // A defect of sector r of a track, and what every report says of it: the
 // reason of the directory's stop when it is sector 3 of track 37, the track's
-// marks, the directory bytes read, and whether the record, flagged, counts
-// for a file whose bytes run through it (it gave some of them).
+// marks and whether -t lists all its records, the directory bytes read, and
+// whether the record, flagged, counts for a file whose bytes run through it
+// (it gave some of them).
 struct SectorDefect {
     const char* what;
     void (*damage)(Track& track, int t, int r);
     const char* reason;
     std::vector<std::string> marks;
+    bool more_records;
     int directory_bytes;
     bool gives_bytes;
 };
 
 const SectorDefect kSectorDefects[] = {
     {"0 data bytes", [](Track& k, int, int r) { record_of(k, r)->data.clear(); }, "recorded with 0 of its 1024 bytes",
-     {"data_size"}, 512, false},
+     {"data_size"}, false, 512, false},
     {"100 data bytes", [](Track& k, int, int r) { record_of(k, r)->data.resize(100); },
-     "recorded with 100 of its 1024 bytes", {"data_size"}, 512, true},
+     "recorded with 100 of its 1024 bytes", {"data_size"}, false, 512, true},
     {"size code 2", [](Track& k, int, int r) { record_of(k, r)->n = 2; }, "stored with size code 2, not 3",
-     {"missing", "size_code"}, 512, false},
+     {"missing", "size_code"}, false, 512, false},
     {"size code 2 after 300 records",
      [](Track& k, int t, int r) {
          record_of(k, r)->n = 2;
@@ -446,7 +448,8 @@ const SectorDefect kSectorDefects[] = {
              s.count = static_cast<uint16_t>(k.sectors.size());
          }
      },
-     "not among the first 256 records of its track, where the search stops", {"missing", "count"}, 512, false},
+     "not among the first 256 records of its track, where the search stops", {"missing", "count"}, true, 512,
+     false},
     {"after a header that counts 0",
      [](Track& k, int t, int r) {
          k.sectors.insert(record_of(k, r),
@@ -455,8 +458,8 @@ const SectorDefect kSectorDefects[] = {
              s.count = s.r == 9 ? 0 : 7;
          }
      },
-     "stored after a header that counts 0 sectors, where lookups stop", {"missing", "count", "zero_count"}, 0,
-     false},
+     "stored after a header that counts 0 sectors, where lookups stop", {"missing", "count", "zero_count"}, false,
+     0, false},
 };
 
 std::vector<std::string> texts_of(const JsonValue& array)
@@ -513,6 +516,8 @@ TEST(VolumeRun, SectorDefectsToldAlikeByEveryReport)
             }
         }
         EXPECT_EQ(doc["disks"][1]["directory_bytes"].integer(), k.directory_bytes);
+        const RunResult tracks = run_program({kD88info, "c.d88", "-t"}, dir.path());
+        EXPECT_EQ(tracks.out.find("; records after the first 256 not listed\n") != std::string::npos, k.more_records);
         const JsonValue& flags = doc["disks"][0]["files"][0]["flags"];
         EXPECT_EQ(flags.size(), k.gives_bytes ? 1U : 0U);
         if (k.gives_bytes && flags.size() == 1) {
