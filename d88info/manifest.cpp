@@ -64,8 +64,8 @@ bool write_manifest(const char* path, D88Reader& reader, VolumeRun& run, const P
             }
         });
         if (!options.one_folder && plan.disk().extracted()) {
-            char folder[16];
-            std::snprintf(folder, sizeof folder, "%03d/", plan.disk().disk);
+            char folder[sizeof plan.disk().folder + 1];
+            std::snprintf(folder, sizeof folder, "%s/", plan.disk().folder);
             print_folder(plan, folder);
         }
     }

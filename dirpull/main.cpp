@@ -24,9 +24,6 @@ D88Reader reader;
 // The run of the volume over the disks, and its image.
 VolumeRun Run{reader};
 
-// Name of the current disk's folder: the disk index in three digits.
-char subdirectory[16];
-
 // Shift-JIS texts.
 constexpr char kUsage[] = "Usage: dirpull.exe [d88file] [-d][-f]\n";
 constexpr char kUsageNoFolders[] =
@@ -210,22 +207,20 @@ int main(int argc, char** argv)
     RunPlan plan(reader, Run, options, platform::name_exists);
     while (plan.next_disk()) {
         const DiskPlan& disk = plan.disk();
-        const int32_t d = disk.disk;
         if (disk.ends_run()) {
-            report_directory_stop(argv[1], d, disk.directory);
+            report_directory_stop(argv[1], disk.disk, disk.directory);
             continue;
         }
         bool entered = true;
         if (use_subdirectories) {
-            std::snprintf(subdirectory, sizeof subdirectory, "%03d", d);
-            const int made = platform::make_directory(subdirectory);
-            const int error = platform::enter_directory(subdirectory);
+            const int made = platform::make_directory(disk.folder);
+            const int error = platform::enter_directory(disk.folder);
             if (error != 0) {
-                complain_errno(subdirectory, made != 0 && made != EEXIST ? made : error);
+                complain_errno(disk.folder, made != 0 && made != EEXIST ? made : error);
                 failed = true;
                 entered = false; // the disk's files are not written; the next disk is tried
             } else {
-                std::printf("\n[%s] -> %s\n", reader.disk_name(), subdirectory);
+                std::printf("\n[%s] -> %s\n", reader.disk_name(), disk.folder);
             }
         } else {
             std::printf("\n[%s]\n", reader.disk_name());

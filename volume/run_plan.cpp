@@ -1,5 +1,6 @@
 #include "run_plan.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -93,6 +94,9 @@ const DiskPlan& RunPlan::begin_disk(int32_t d)
     current = DiskPlan{};
     current.disk = d;
     current.reached = ended_at < 0;
+    if (!options.one_folder) {
+        std::snprintf(current.folder, sizeof current.folder, "%03d", d);
+    }
     current.directory = run.begin_disk(d);
     if (current.ends_run()) {
         ended_at = d; // a disk without a complete directory ends the run

@@ -89,6 +89,9 @@ struct DiskPlan {
     int32_t disk = -1;
     DirectoryRead directory;
     bool reached = false; // no disk before it ended the run
+    // The folder its files go into, in the starting folder: the disk's index
+    // in three digits, or "" with -d (the starting folder itself).
+    char folder[16] = {};
 
     bool ends_run() const { return reached && !directory.complete(); }
     bool extracted() const { return reached && directory.complete(); }
