@@ -219,7 +219,9 @@ export D88_PROGRAM_DIR=$scratch/bin
 # library does not take, and the volume run's tests of a FIFO and of entries
 # named "." and ".." expect Linux's FIFOs and Linux's reasons; the other rows
 # are cases of the list above.
-"$native/tests/e2e_tests" --gtest_brief=1 || e2e_status=$?
+# A link that leads nowhere is a Linux link, which Wine's file system does
+# not show as an entry.
+"$native/tests/e2e_tests" --gtest_brief=1 --gtest_filter=-Dirpull.ALinkThatLeadsNowhereTakesItsName || e2e_status=$?
 "$native/tests/e2e_d88info_tests" --gtest_brief=1 --gtest_filter=-D88info.CommandLine:BeyondReach.*:\
 VolumeRun.AContainerOnAFifoCannotBeOpened:VolumeRun.EntriesNamedLikeFolders ||
   e2e_status=$?
