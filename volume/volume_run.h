@@ -1,8 +1,7 @@
-// The run of the volume over the disks of a container, as dirpull makes it:
-// each disk in turn is selected and its directory read; the first disk whose
-// directory is not complete ends the run; the 84 tracks of every other disk
-// are loaded into the one volume image, over whatever the disks before it
-// left there. The run keeps account of which disk last placed each byte of the
+// The run of the volume over the disks of a container: each disk in turn is
+// selected and its directory read, and its 84 tracks are loaded into the one
+// volume image, over whatever the disks before it left there. Which disks
+// dirpull loads, and where its run ends, is the plan's (run_plan.h). The run keeps account of which disk last placed each byte of the
 // image, so that it can tell of every file which of its bytes are its own
 // disk's and what stands in for the others.
 //
