@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "platform.h"
-#include "sha256.h"
 #include "run_plan.h"
+#include "sha256.h"
 #include "volume.h"
 
 namespace {

@@ -121,7 +121,8 @@ inline constexpr MarkRow<EntryState> kEntryStates[] = {
     {EntryState::PastDisk, '\0', "entry past the disk", "entry_past_disk"},
     {EntryState::BeyondReach, '\0', kBeyondReach, "beyond_reach"},
     {EntryState::InHeader, '\0', "entry inside the disk header", "entry_in_header"},
-    {EntryState::FirstTrackBytes, '\0', "the first track's bytes, after a 672-byte header", "first_track_bytes"},
+    {EntryState::FirstTrackBytes, '\0', "the first track's bytes, after a 672-byte header",
+     "first_track_bytes"},
 };
 static_assert(states_in_order(kEntryStates, EntryState::FirstTrackBytes),
               "one row of kEntryStates per EntryState, in order");

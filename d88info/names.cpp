@@ -84,7 +84,8 @@ void print_json_decoded(const uint8_t* name, size_t length)
 {
     char text[kShownNameSize];
     size_t size = 0;
-    if (platform::decode_cp932(name, length, platform::InvalidByte::replacement, text, sizeof text, &size) != 0) {
+    if (platform::decode_cp932(name, length, platform::InvalidByte::replacement, text, sizeof text, &size) !=
+        0) {
         size = 0; // no converter: the bytes alone tell the name
     }
     // A 0x00 of the name is a character of the text like any other.

@@ -139,8 +139,8 @@ void print_json_file(const FileFacts& facts)
         const FlaggedPlace& place = file.flagged[k];
         const RecordMarks& marks = place.marks;
         const char* meaning = sector_status_meaning(marks.status);
-        std::printf("%s{\"track\": %d, \"sector\": %d, \"status\": %d, \"status_meaning\": ", k == 0 ? "" : ", ",
-                    place.track, place.sector, marks.status);
+        std::printf("%s{\"track\": %d, \"sector\": %d, \"status\": %d, \"status_meaning\": ",
+                    k == 0 ? "" : ", ", place.track, place.sector, marks.status);
         std::printf(meaning != nullptr ? "\"%s\"" : "null", meaning);
         std::printf(", \"deleted\": %d, \"deleted_data\": %s}", marks.deleted,
                     marks.deleted == kDeletedDataMark ? "true" : "false");

@@ -133,7 +133,8 @@ void print_disk_notes(const DiskFacts& disk, int64_t length)
     }
     first = first_track_in(disk, EntryState::BeyondReach, &count);
     if (count > 0) {
-        std::printf("     ! %d tracks begin past byte %" PRId64 " (first: track %d), %s: they cannot be read\n",
+        std::printf("     ! %d tracks begin past byte %" PRId64
+                    " (first: track %d), %s: they cannot be read\n",
                     count, D88Reader::kMaxPosition, first, kBeyondReach);
     }
     if (disk.tracks_present == 0) {

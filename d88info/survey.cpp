@@ -128,8 +128,9 @@ void survey_track(D88Reader& reader, int32_t t, DiskFacts& disk)
     if (ends) {
         track.marks |= kMarkEnds;
     }
-    track.more_records = track.zero_count_at < 0 && scan.records == kSearchedRecords &&
-                         reader.read_sector_ids(t, RecordIds, sizeof RecordIds) == static_cast<int32_t>(sizeof RecordIds);
+    track.more_records =
+        track.zero_count_at < 0 && scan.records == kSearchedRecords &&
+        reader.read_sector_ids(t, RecordIds, sizeof RecordIds) == static_cast<int32_t>(sizeof RecordIds);
     // A record whose data size is not its size code's, or a track cut short,
     // tells nothing of the medium.
     for (int32_t i = 0; i < track.records && !ends; ++i) {
@@ -291,8 +292,9 @@ void survey_files(RunPlan& plan, DiskFacts& facts)
             return;
         }
         file.data_hash.bytes = planned.entry.file_size;
-        file.data_hash.known = platform::sha256(plan.data(planned), static_cast<size_t>(planned.entry.file_size),
-                                                &file.data_hash.digest) == 0;
+        file.data_hash.known =
+            platform::sha256(plan.data(planned), static_cast<size_t>(planned.entry.file_size),
+                             &file.data_hash.digest) == 0;
     });
 }
 

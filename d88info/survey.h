@@ -12,11 +12,11 @@
 
 #include "d88_reader.h"
 #include "marks.h"
+#include "run_plan.h"
+#include "sector_place.h"
 #include "sha256.h"
 #include "track_layout.h"
 #include "volume.h"
-#include "run_plan.h"
-#include "sector_place.h"
 #include "volume_run.h"
 
 // The SHA-256 of a run of bytes, and how many bytes it covers.
@@ -29,7 +29,7 @@ struct ByteHash {
 struct TrackFacts {
     int32_t entry = 0;
     EntryState state = EntryState::Absent;
-    int32_t records = 0; // records listed, at most kSearchedRecords: those the lookups see
+    int32_t records = 0;        // records listed, at most kSearchedRecords: those the lookups see
     int32_t zero_count_at = -1; // the first record (from 0) whose header counts 0 sectors, or -1
     bool more_records = false;  // records follow the kSearchedRecords listed
     int32_t data_bytes = 0;     // data bytes of the records listed whose size code gives their size
@@ -69,7 +69,7 @@ struct DiskFacts {
     int32_t tracks_present = 0;
     int32_t departing_tracks = 0;      // present tracks with a mark
     int32_t first_departing_track = 0; // -1 when no track departs
-    DiskPlan plan;                     // where dirpull's run stands at the disk, and what it reads of the directory
+    DiskPlan plan;                     // dirpull's run at the disk: reached, directory read
     ByteHash stored_hash;              // of the disk's bytes as stored, filled in by hash_disk
     TrackFacts tracks[D88Reader::kTrackCount];
     // Filled in by survey_files.

@@ -10,8 +10,8 @@
 
 #include "d88_reader.h"
 #include "platform.h"
-#include "volume.h"
 #include "run_plan.h"
+#include "volume.h"
 #include "volume_run.h"
 #include "volume_text.h"
 
@@ -38,8 +38,6 @@ constexpr char kCannotOpen[] =
     "\x83t\x83@\x83"
     "C\x83\x8b\x82\xf0\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\n";
 constexpr char kWriteError[] = "** write error **\n";
-
-
 
 [[noreturn]] void print_usage(int exit_code)
 {
@@ -121,11 +119,10 @@ void report_unindexed(const char* path)
             "%lld bytes from the end; they are not extracted\n",
             path, D88Reader::kMaxDisks, static_cast<long long>(offset), left);
     } else {
-        platform::error_line(
-            "dirpull: %s: the disk at offset %lld lies past byte %lld, %s, "
-            "%lld bytes from the end; it and any after it are not extracted\n",
-            path, static_cast<long long>(offset), static_cast<long long>(D88Reader::kMaxPosition), kBeyondReach,
-            left);
+        platform::error_line("dirpull: %s: the disk at offset %lld lies past byte %lld, %s, "
+                             "%lld bytes from the end; it and any after it are not extracted\n",
+                             path, static_cast<long long>(offset),
+                             static_cast<long long>(D88Reader::kMaxPosition), kBeyondReach, left);
     }
 }
 

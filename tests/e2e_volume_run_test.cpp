@@ -414,7 +414,8 @@ namespace {
 // The records of a track, sector r's among them.
 std::vector<Sector>::iterator record_of(Track& track, int r)
 {
-    return std::find_if(track.sectors.begin(), track.sectors.end(), [&](const Sector& s) { return s.r == r; });
+    return std::find_if(track.sectors.begin(), track.sectors.end(),
+                        [&](const Sector& s) { return s.r == r; });
 }
 
 // A defect of sector r of a track, and what every report says of it: the
@@ -433,22 +434,40 @@ struct SectorDefect {
 };
 
 const SectorDefect kSectorDefects[] = {
-    {"0 data bytes", [](Track& k, int, int r) { record_of(k, r)->data.clear(); }, "recorded with 0 of its 1024 bytes",
-     {"data_size"}, false, 512, false},
-    {"100 data bytes", [](Track& k, int, int r) { record_of(k, r)->data.resize(100); },
-     "recorded with 100 of its 1024 bytes", {"data_size"}, false, 512, true},
-    {"size code 2", [](Track& k, int, int r) { record_of(k, r)->n = 2; }, "stored with size code 2, not 3",
-     {"missing", "size_code"}, false, 512, false},
+    {"0 data bytes",
+     [](Track& k, int, int r) { record_of(k, r)->data.clear(); },
+     "recorded with 0 of its 1024 bytes",
+     {"data_size"},
+     false,
+     512,
+     false},
+    {"100 data bytes",
+     [](Track& k, int, int r) { record_of(k, r)->data.resize(100); },
+     "recorded with 100 of its 1024 bytes",
+     {"data_size"},
+     false,
+     512,
+     true},
+    {"size code 2",
+     [](Track& k, int, int r) { record_of(k, r)->n = 2; },
+     "stored with size code 2, not 3",
+     {"missing", "size_code"},
+     false,
+     512,
+     false},
     {"size code 2 after 300 records",
      [](Track& k, int t, int r) {
          record_of(k, r)->n = 2;
-         k.sectors.insert(record_of(k, r), 300, sector(static_cast<uint8_t>(t / 2), static_cast<uint8_t>(t % 2), 9, 3,
-                                                         0, 16, 0));
+         k.sectors.insert(record_of(k, r), 300,
+                          sector(static_cast<uint8_t>(t / 2), static_cast<uint8_t>(t % 2), 9, 3, 0, 16, 0));
          for (Sector& s : k.sectors) {
              s.count = static_cast<uint16_t>(k.sectors.size());
          }
      },
-     "not among the first 256 records of its track, where the search stops", {"missing", "count"}, true, 512,
+     "not among the first 256 records of its track, where the search stops",
+     {"missing", "count"},
+     true,
+     512,
      false},
     {"after a header that counts 0",
      [](Track& k, int t, int r) {
@@ -458,8 +477,11 @@ const SectorDefect kSectorDefects[] = {
              s.count = s.r == 9 ? 0 : 7;
          }
      },
-     "stored after a header that counts 0 sectors, where lookups stop", {"missing", "count", "zero_count"}, false,
-     0, false},
+     "stored after a header that counts 0 sectors, where lookups stop",
+     {"missing", "count", "zero_count"},
+     false,
+     0,
+     false},
 };
 
 std::vector<std::string> texts_of(const JsonValue& array)
@@ -501,7 +523,8 @@ TEST(VolumeRun, SectorDefectsToldAlikeByEveryReport)
         // d88info says what dirpull says after the disk's name.
         const size_t said = stop.find("]: ") + 3;
         const RunResult text = run_program({kD88info, "c.d88", "-l"}, dir.path());
-        EXPECT_TRUE(has_line(text.out, "     ! dirpull ends its run here: " + stop.substr(said, stop.size() - said - 1)))
+        EXPECT_TRUE(has_line(text.out, "     ! dirpull ends its run here: " +
+                                           stop.substr(said, stop.size() - said - 1)))
             << text.out;
 
         const RunResult json = run_program({kD88info, "c.d88", "-t", "-l", "-j"}, dir.path());
@@ -517,7 +540,8 @@ TEST(VolumeRun, SectorDefectsToldAlikeByEveryReport)
         }
         EXPECT_EQ(doc["disks"][1]["directory_bytes"].integer(), k.directory_bytes);
         const RunResult tracks = run_program({kD88info, "c.d88", "-t"}, dir.path());
-        EXPECT_EQ(tracks.out.find("; records after the first 256 not listed\n") != std::string::npos, k.more_records);
+        EXPECT_EQ(tracks.out.find("; records after the first 256 not listed\n") != std::string::npos,
+                  k.more_records);
         const JsonValue& flags = doc["disks"][0]["files"][0]["flags"];
         EXPECT_EQ(flags.size(), k.gives_bytes ? 1U : 0U);
         if (k.gives_bytes && flags.size() == 1) {

@@ -259,7 +259,7 @@ TEST(WorldShapes, JsonNameReadsAsEscapesEveryByte)
 {
     struct Case {
         const char* what;
-        std::string name; // 6 bytes, the first two 0x83 0x5C (ソ)
+        std::string name;     // 6 bytes, the first two 0x83 0x5C (ソ)
         std::string reads_as; // the JSON string, as written
     };
     const std::vector<Case> cases = {

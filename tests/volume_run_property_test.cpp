@@ -19,8 +19,8 @@
 #include "d88info_support.h"
 #include "json_value.h"
 #include "messages.h"
-#include "program_checks.h"
 #include "planned_run.h"
+#include "program_checks.h"
 #include "run_program.h"
 
 using namespace d88test;

@@ -159,8 +159,8 @@ TEST(VolumeRun, DirectoryIsCompleteOnlyWithSectorsThreeToSix)
          SectorLack::SizeCode, 3},
         {"sector 5 recorded short", [](Disk& d) { d.tracks[37].sectors[4].data.resize(100); }, 2048 + 512, 5,
          SectorLack::Short, 100},
-        {"sector 4 recorded with no bytes", [](Disk& d) { d.tracks[37].sectors[3].data.clear(); }, 1024 + 512, 4,
-         SectorLack::Short, 0},
+        {"sector 4 recorded with no bytes", [](Disk& d) { d.tracks[37].sectors[3].data.clear(); }, 1024 + 512,
+         4, SectorLack::Short, 0},
         {"sector 3 behind 300 records",
          [](Disk& d) {
              auto& sectors = d.tracks[37].sectors;

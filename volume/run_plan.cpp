@@ -125,7 +125,26 @@ const char* RunPlan::folder_path(int32_t k) const
 bool RunPlan::taken(const char* name) const
 {
     // "." and ".." are in every folder.
-    return names_folder(name) || Slot[find_slot(name)] != 0 || (taken_outside != nullptr && taken_outside(name));
+    return names_folder(name) || Slot[find_slot(name)] != 0 ||
+           (taken_outside != nullptr && taken_outside(name));
+}
+
+void RunPlan::note_flagged_places(PlannedFile& file)
+{
+    // A place's record counts where this disk placed the file's first byte
+    // in it: the bytes from there are its record's.
+    const int32_t offset = entry_data_offset(file.entry);
+    for_each_place(offset, file.entry.file_size, [&](int32_t t, int32_t r, int32_t) {
+        const int32_t start = t * TrackLayout::kTrackBytes + TrackLayout::sector_offset(r);
+        if (run.source(start > offset ? start : offset) != current.disk) {
+            return;
+        }
+        const SectorTrouble place = classify_sector(reader, t, r);
+        if (place.marks.flagged()) {
+            file.flagged[file.flagged_count++] =
+                FlaggedPlace{static_cast<uint8_t>(t), static_cast<uint8_t>(r), place.marks};
+        }
+    });
 }
 
 const PlannedFile& RunPlan::plan_file(const DirEntry& entry, int32_t index)
@@ -147,21 +166,9 @@ const PlannedFile& RunPlan::plan_file(const DirEntry& entry, int32_t index)
         return file;
     }
     file.coverage = run.coverage(entry);
-    // A place's record counts where this disk placed the file's first byte
-    // in it: the bytes from there are its record's.
-    for_each_place(entry_data_offset(entry), options.record_marks ? entry.file_size : 0, [&](int32_t t, int32_t r,
-                                                                                          int32_t) {
-        const int32_t start = t * TrackLayout::kTrackBytes + TrackLayout::sector_offset(r);
-        const int32_t first = start > entry_data_offset(entry) ? start : entry_data_offset(entry);
-        if (run.source(first) != current.disk) {
-            return;
-        }
-        const SectorTrouble place = classify_sector(reader, t, r);
-        if (place.marks.flagged()) {
-            file.flagged[file.flagged_count++] =
-                FlaggedPlace{static_cast<uint8_t>(t), static_cast<uint8_t>(r), place.marks};
-        }
-    });
+    if (options.record_marks) {
+        note_flagged_places(file);
+    }
     file.state = names_folder(file.name)          ? FileState::Reserved
                  : file.coverage.unread_bytes > 0 ? FileState::Unread
                  : file.flagged_count > 0         ? FileState::Flagged

@@ -145,6 +145,7 @@ public:
 private:
     void start_files();
     const PlannedFile& plan_file(const DirEntry& entry, int32_t index);
+    void note_flagged_places(PlannedFile& file);
     bool taken(const char* name) const;
 
     D88Reader& reader;

@@ -56,8 +56,7 @@ SectorTrouble classify_sector(D88Reader& reader, int32_t track, int32_t sector)
     place.lack = SectorLack::Missing;
     // The walk over a track's records may run on past the disk's end into
     // what follows; only the disk's own records tell why.
-    const int64_t disk_end = static_cast<int64_t>(reader.selected_offset()) +
-                             reader.disk_size_field();
+    const int64_t disk_end = static_cast<int64_t>(reader.selected_offset()) + reader.disk_size_field();
     const RecordScan scan = reader.read_sector_records(track, TrackRecords, kSearchedRecords);
     bool disk_ends = false;
     for (int32_t i = 0; i < scan.records; ++i) {

@@ -16,15 +16,15 @@ constexpr int32_t kSearchedRecords = 256;
 
 // Why a sector of the layout did not give its place whole.
 enum class SectorLack : uint8_t {
-    None,          // read whole
-    TrackAbsent,   // its track's table entry is 0, negative or past the disk
-    BeyondReach,   // its track begins past the reader's 32-bit positions
-    Missing,       // no record of the track has its C, H, R and N
-    SizeCode,      // a record has its C, H and R but another size code
+    None,           // read whole
+    TrackAbsent,    // its track's table entry is 0, negative or past the disk
+    BeyondReach,    // its track begins past the reader's 32-bit positions
+    Missing,        // no record of the track has its C, H, R and N
+    SizeCode,       // a record has its C, H and R but another size code
     AfterZeroCount, // its record lies after a header whose sector count is 0, where lookups stop
-    Short,         // its record holds fewer bytes than its place, perhaps none
-    PastCount,     // its record is stored after the end that the headers' sector counts set
-    NotSearched,   // none of the first kSearchedRecords records of its track is it; the search stopped there
+    Short,          // its record holds fewer bytes than its place, perhaps none
+    PastCount,      // its record is stored after the end that the headers' sector counts set
+    NotSearched,    // none of the first kSearchedRecords records of its track is it; the search stopped there
 };
 
 // The header bytes of a record that tell of trouble.

@@ -76,7 +76,8 @@ DirectoryRead VolumeRun::begin_disk(int32_t index)
     if (!read.complete()) {
         // Sectors 3 to 5 come whole or stop the first run; sector 6 adds half
         // a long sector.
-        read.trouble = classify_sector(reader, t, kDirectoryFirstSector + read.bytes / TrackLayout::kLongSectorBytes);
+        read.trouble =
+            classify_sector(reader, t, kDirectoryFirstSector + read.bytes / TrackLayout::kLongSectorBytes);
     }
     return read;
 }

@@ -1,9 +1,9 @@
 // The run of the volume over the disks of a container: each disk in turn is
 // selected and its directory read, and its 84 tracks are loaded into the one
 // volume image, over whatever the disks before it left there. Which disks
-// dirpull loads, and where its run ends, is the plan's (run_plan.h). The run keeps account of which disk last placed each byte of the
-// image, so that it can tell of every file which of its bytes are its own
-// disk's and what stands in for the others.
+// dirpull loads, and where its run ends, is the plan's (run_plan.h). The run keeps account of which disk last
+// placed each byte of the image, so that it can tell of every file which of its bytes are its own disk's and
+// what stands in for the others.
 //
 // A load places a run of whole sectors and then, of the sector that ends the
 // run, the bytes its record holds: in each sector's place, a disk's bytes are
