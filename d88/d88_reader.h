@@ -167,6 +167,8 @@ public:
     // position where the first disk it did not index begins (-1 with None).
     IndexLimit index_limit() const { return limit; }
     int64_t unindexed_offset() const { return limit == IndexLimit::None ? -1 : chain_end; }
+    // Byte position of the selected disk's header, -1 with no disk selected.
+    int32_t selected_offset() const { return disk_base; }
     // Disk-size field of the selected disk, 0 with no disk selected.
     int32_t disk_size_field() const { return disk_size; }
     // Track table entry of the selected disk as stored (0: no track), 0 with

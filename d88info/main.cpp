@@ -17,6 +17,7 @@
 #include "manifest.h"
 #include "platform.h"
 #include "render.h"
+#include "run_plan.h"
 #include "survey.h"
 #include "volume_run.h"
 
@@ -51,7 +52,7 @@ struct Options {
     bool utf8 = false;
     bool version = false;
     bool manifest = false;
-    ManifestOptions dirpull; // -d and -f, for the manifest
+    PlanOptions dirpull; // -d and -f, for the manifest
     bool help = false;
 };
 
@@ -160,10 +161,11 @@ int main(int argc, char** argv)
     }
     render.begin(container, shown);
     RunFacts run;
+    RunPlan plan(reader, Run, PlanOptions{});
     for (int32_t d = 0; d < container.disks; ++d) {
-        survey_disk(reader, Run, length, d, Survey);
+        survey_disk(reader, plan, length, d, Survey);
         if (options.files) {
-            survey_files(Run, Survey);
+            survey_files(plan, Survey);
             account(run, Survey);
         }
         if (hashes) {

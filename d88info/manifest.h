@@ -6,17 +6,12 @@
 #define D88INFO_MANIFEST_H
 
 #include "d88_reader.h"
+#include "run_plan.h"
 #include "volume_run.h"
 
-// dirpull's own options, which decide the paths it writes.
-struct ManifestOptions {
-    bool one_folder = false;        // -d: every disk's files in the one folder
-    bool rename_duplicates = false; // -f: '$' appended to a name until it is free
-};
-
 // Writes the manifest of the container that reader has open on standard
-// output, making dirpull's run with run. False, after a complaint naming path,
+// output, planning dirpull's run with run. False, after a complaint naming path,
 // when the system's hash failed.
-bool write_manifest(const char* path, D88Reader& reader, VolumeRun& run, const ManifestOptions& options);
+bool write_manifest(const char* path, D88Reader& reader, VolumeRun& run, const PlanOptions& options);
 
 #endif

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "run_plan.h"
+#include "volume_text.h"
+
 template <typename Key>
 struct MarkRow {
     Key key;          // the mark's bit, or the state
@@ -116,22 +119,15 @@ inline constexpr MarkRow<EntryState> kEntryStates[] = {
     {EntryState::Present, '\0', nullptr, "present"},
     {EntryState::Negative, '\0', "entry negative", "entry_negative"},
     {EntryState::PastDisk, '\0', "entry past the disk", "entry_past_disk"},
-    {EntryState::BeyondReach, '\0', "beyond the reader's reach", "beyond_reach"},
+    {EntryState::BeyondReach, '\0', kBeyondReach, "beyond_reach"},
     {EntryState::InHeader, '\0', "entry inside the disk header", "entry_in_header"},
-    {EntryState::FirstTrackBytes, '\0', "the first track's bytes, after a 672-byte header", "first_track_bytes"},
+    {EntryState::FirstTrackBytes, '\0', "the first track's bytes, after a 672-byte header",
+     "first_track_bytes"},
 };
 static_assert(states_in_order(kEntryStates, EntryState::FirstTrackBytes),
               "one row of kEntryStates per EntryState, in order");
 
-// What dirpull would make of a file of the directory.
-enum class FileState : uint8_t {
-    Ok,       // every byte from this disk, from records whose headers carry no error
-    Flagged,  // every byte from this disk, but a record carries a status or deleted-data byte
-    Unread,   // some bytes are not from this disk
-    Outside,  // the data lie outside the volume image: dirpull skips the entry
-    Reserved, // the name is "." or "..": dirpull writes no file by it (with -f it adds '$')
-};
-
+// What dirpull would make of a file of the directory (run_plan.h).
 inline constexpr MarkRow<FileState> kFileStates[] = {
     {FileState::Ok, '\0', "ok", "ok"},
     {FileState::Flagged, '\0', "flagged", "flagged"},

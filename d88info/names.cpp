@@ -55,11 +55,12 @@ int32_t name_columns(const char* shown, bool utf8)
     return columns;
 }
 
-void print_json_text(const char* utf8)
+void print_json_text(const char* utf8, size_t length)
 {
     std::putchar('"');
     const auto* text = reinterpret_cast<const unsigned char*>(utf8);
-    while (*text != '\0') {
+    const unsigned char* const end = text + length;
+    while (text < end) {
         int32_t size = 1;
         const uint32_t code = code_point(text, &size);
         text += size;
@@ -82,10 +83,13 @@ void print_json_text(const char* utf8)
 void print_json_decoded(const uint8_t* name, size_t length)
 {
     char text[kShownNameSize];
-    if (platform::decode_cp932(name, length, platform::InvalidByte::replacement, text, sizeof text, nullptr) != 0) {
-        text[0] = '\0'; // no converter: the bytes alone tell the name
+    size_t size = 0;
+    if (platform::decode_cp932(name, length, platform::InvalidByte::replacement, text, sizeof text, &size) !=
+        0) {
+        size = 0; // no converter: the bytes alone tell the name
     }
-    print_json_text(text);
+    // A 0x00 of the name is a character of the text like any other.
+    print_json_text(text, size);
 }
 
 void print_json_name(const uint8_t* name, size_t length)

@@ -31,8 +31,9 @@ void print_json_name(const uint8_t* name, size_t length);
 // that starts no character.
 void print_json_decoded(const uint8_t* name, size_t length);
 
-// A JSON string of UTF-8 text, ASCII only: '"' and '\' escaped, control
-// characters and every character outside ASCII as \uXXXX.
-void print_json_text(const char* utf8);
+// A JSON string of the length bytes of UTF-8 text, ASCII only: '"' and '\'
+// escaped, control characters (U+0000 among them) and every character outside
+// ASCII as \uXXXX.
+void print_json_text(const char* utf8, size_t length);
 
 #endif

@@ -83,7 +83,7 @@ void print_json_tracks(const DiskFacts& disk)
 // A source of a file's bytes: the number of a disk, or "zeros".
 void print_json_source(int32_t source)
 {
-    if (source == VolumeRun::kZeros) {
+    if (source == kZerosSource) {
         std::printf("\"zeros\"");
     } else {
         std::printf("%d", source);
@@ -109,14 +109,15 @@ void print_json_sources(const FileCoverage& coverage)
     std::putchar(']');
 }
 
-void print_json_file(const DiskFacts& disk, const FileFacts& file, const RunFacts& run)
+void print_json_file(const FileFacts& facts)
 {
+    const PlannedFile& file = facts.planned;
     const DirEntry& entry = file.entry;
     std::printf("\n        {\"entry\": %d, ", file.entry_index);
     print_json_name(reinterpret_cast<const uint8_t*>(file.name), std::strlen(file.name));
     std::printf(", \"name_reads_as\": ");
-    if (file.name_split) {
-        print_json_decoded(file.stored_name, static_cast<size_t>(file.stored_length));
+    if (facts.name_split) {
+        print_json_decoded(facts.stored_name, static_cast<size_t>(facts.stored_length));
     } else {
         std::printf("null");
     }
@@ -134,38 +135,31 @@ void print_json_file(const DiskFacts& disk, const FileFacts& file, const RunFact
         std::printf("null, \"stands_in_for\": null");
     }
     std::printf(", \"flags\": [");
-    if (file.flagged_sectors > 0) {
-        const char* separator = "";
-        for_each_place(entry_data_offset(entry), entry.file_size, [&](int32_t t, int32_t r, int32_t) {
-            const RecordMarks& marks = disk.places[t][r - TrackLayout::kFirstSector];
-            if (!marks.flagged()) {
-                return;
-            }
-            const char* meaning = sector_status_meaning(marks.status);
-            std::printf("%s{\"track\": %d, \"sector\": %d, \"status\": %d, \"status_meaning\": ", separator,
-                        t, r, marks.status);
-            std::printf(meaning != nullptr ? "\"%s\"" : "null", meaning);
-            std::printf(", \"deleted\": %d, \"deleted_data\": %s}", marks.deleted,
-                        marks.deleted == kDeletedDataMark ? "true" : "false");
-            separator = ", ";
-        });
+    for (int32_t k = 0; k < file.flagged_count; ++k) {
+        const FlaggedPlace& place = file.flagged[k];
+        const RecordMarks& marks = place.marks;
+        const char* meaning = sector_status_meaning(marks.status);
+        std::printf("%s{\"track\": %d, \"sector\": %d, \"status\": %d, \"status_meaning\": ",
+                    k == 0 ? "" : ", ", place.track, place.sector, marks.status);
+        std::printf(meaning != nullptr ? "\"%s\"" : "null", meaning);
+        std::printf(", \"deleted\": %d, \"deleted_data\": %s}", marks.deleted,
+                    marks.deleted == kDeletedDataMark ? "true" : "false");
     }
     std::printf("], \"replaces_entry\": ");
-    print_json_number_or_null(file.replaces);
+    print_json_number_or_null(file.replaces_entry);
     // The bytes dirpull writes, where it writes a file for the entry.
     std::printf(", \"sha256\": ");
-    print_json_hash(file.data_hash, run.reached(disk.index) && file.state != FileState::Outside &&
-                                        file.state != FileState::Reserved);
+    print_json_hash(facts.data_hash, file.written());
     std::printf("}");
 }
 
-void print_json_files(const DiskFacts& disk, const RunFacts& run)
+void print_json_files(const DiskFacts& disk)
 {
     std::printf(",\n      \"reached_by_dirpull\": %s,\n      \"ends_dirpull_run\": %s,\n      \"files\": [",
-                run.reached(disk.index) ? "true" : "false", disk.index == run.end_disk ? "true" : "false");
+                disk.plan.reached ? "true" : "false", disk.plan.ends_run() ? "true" : "false");
     for (int32_t k = 0; k < disk.file_count; ++k) {
         std::printf("%s", k == 0 ? "" : ",");
-        print_json_file(disk, disk.files[k], run);
+        print_json_file(disk.files[k]);
     }
     std::printf("%s]", disk.file_count == 0 ? "" : "\n      ");
 }
@@ -182,7 +176,7 @@ void print_json_run(const RunFacts& run)
                 run.files_not_reached);
 }
 
-void print_disk_json(const DiskFacts& disk, bool first, const Shown& shown, const RunFacts& run)
+void print_disk_json(const DiskFacts& disk, bool first, const Shown& shown)
 {
     std::printf("%s\n    {\n", first ? "" : ",");
     std::printf("      \"index\": %d,\n      \"offset\": %d,\n      \"readable\": %s,\n      ", disk.index,
@@ -211,7 +205,7 @@ void print_disk_json(const DiskFacts& disk, bool first, const Shown& shown, cons
     print_json_number_or_null(disk.first_departing_track);
     std::printf(",\n      \"fixed_layout\": %s,\n      \"directory_bytes\": %d,\n"
                 "      \"directory_complete\": %s",
-                disk.fixed_layout() ? "true" : "false", disk.directory.bytes,
+                disk.fixed_layout() ? "true" : "false", disk.plan.directory.bytes,
                 disk.directory_complete() ? "true" : "false");
     if (shown.tracks) {
         print_json_tracks(disk);
@@ -221,7 +215,7 @@ void print_disk_json(const DiskFacts& disk, bool first, const Shown& shown, cons
         print_json_hash(disk.stored_hash, true);
         std::printf(",\n      \"sha256_bytes\": ");
         print_json_number_or_null(disk.stored_hash.known ? disk.stored_hash.bytes : -1);
-        print_json_files(disk, run);
+        print_json_files(disk);
     }
     std::printf("\n    }");
 }
@@ -247,10 +241,10 @@ void print_container_json_head(const ContainerFacts& container, const Shown& sho
     std::printf(",\n  \"disks\": [");
 }
 
-void json_disk(const DiskFacts& disk, const ContainerFacts& /*container*/, const RunFacts& run,
+void json_disk(const DiskFacts& disk, const ContainerFacts& /*container*/, const RunFacts& /*run*/,
                const Shown& shown)
 {
-    print_disk_json(disk, disk.index == 0, shown, run);
+    print_disk_json(disk, disk.index == 0, shown);
 }
 
 void json_end(const ContainerFacts& container, const RunFacts& run, const Shown& shown)

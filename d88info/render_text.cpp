@@ -133,9 +133,9 @@ void print_disk_notes(const DiskFacts& disk, int64_t length)
     }
     first = first_track_in(disk, EntryState::BeyondReach, &count);
     if (count > 0) {
-        std::printf("     ! %d tracks begin past byte %" PRId64 " (first: track %d), beyond the reader's reach: "
-                    "they cannot be read\n",
-                    count, D88Reader::kMaxPosition, first);
+        std::printf("     ! %d tracks begin past byte %" PRId64
+                    " (first: track %d), %s: they cannot be read\n",
+                    count, D88Reader::kMaxPosition, first, kBeyondReach);
     }
     if (disk.tracks_present == 0) {
         std::printf("     ! no track present\n");
@@ -150,7 +150,7 @@ void print_disk_notes(const DiskFacts& disk, int64_t length)
     if (!disk.directory_complete()) {
         const TrackFacts& track = disk.tracks[kDirectoryTrack];
         std::printf("     ! no complete directory on track %d: %d of %d bytes read", kDirectoryTrack,
-                    disk.directory.bytes, kDirectoryBytes);
+                    disk.plan.directory.bytes, kDirectoryBytes);
         if (track.state != EntryState::Present) {
             std::printf(", the track is absent");
         } else if (track.marks != 0) {
@@ -199,6 +199,9 @@ void print_track_lines(const DiskFacts& disk)
             print_record_mark('X', record.deleted);
             print_record_mark('S', record.status);
         }
+        if (track.more_records) {
+            std::printf("; records after the first %d not listed", kSearchedRecords);
+        }
         if (track.zero_count_at >= 0) {
             std::printf("%sheader %d counts 0 sectors: lookups stop there", track.records == 0 ? " " : "; ",
                         track.zero_count_at + 1);
@@ -240,8 +243,9 @@ const uint8_t* bytes_of(const char* text)
     return reinterpret_cast<const uint8_t*>(text);
 }
 
-void print_file_state(const DiskFacts& disk, const FileFacts& file, bool utf8)
+void print_file_state(const FileFacts& facts, bool utf8)
 {
+    const PlannedFile& file = facts.planned;
     std::printf("%s", row_of(kFileStates, file.state).word);
     if (file.state == FileState::Outside) {
         std::printf(": the data lie outside the %d-byte image; dirpull skips it", kVolumeBytes);
@@ -256,36 +260,31 @@ void print_file_state(const DiskFacts& disk, const FileFacts& file, bool utf8)
         format_unread(text, sizeof text, coverage, file.entry.file_size);
         std::printf("%s%s", file.state == FileState::Unread ? ": " : "; ", text);
     }
-    if (file.flagged_sectors > 0) {
+    if (file.flagged_count > 0) {
         std::printf("%s", file.state == FileState::Flagged ? ": " : "; flagged: ");
-        const char* separator = "";
-        for_each_place(entry_data_offset(file.entry), file.entry.file_size,
-                       [&](int32_t t, int32_t r, int32_t) {
-                           const RecordMarks& marks = disk.places[t][r - TrackLayout::kFirstSector];
-                           if (marks.flagged()) {
-                               std::printf("%strack %d sector %d ", separator, t, r);
-                               print_place_marks(marks);
-                               separator = ", ";
-                           }
-                       });
+        for (int32_t k = 0; k < file.flagged_count; ++k) {
+            const FlaggedPlace& place = file.flagged[k];
+            std::printf("%strack %d sector %d ", k == 0 ? "" : ", ", place.track, place.sector);
+            print_place_marks(place.marks);
+        }
     }
-    if (file.replaces >= 0) {
-        std::printf("; without -f it replaces entry %d of the same name", file.replaces);
+    if (file.replaces_entry >= 0) {
+        std::printf("; without -f it replaces entry %d of the same name", file.replaces_entry);
     }
-    if (file.name_split) {
+    if (facts.name_split) {
         std::printf("; the name rule wrote '#' for the second byte of a Shift-JIS character: the name reads ");
-        print_name(file.stored_name, static_cast<size_t>(file.stored_length), utf8, 0);
+        print_name(facts.stored_name, static_cast<size_t>(facts.stored_length), utf8, 0);
     }
 }
 
 // Where the disk stands in dirpull's run.
 void print_run_notes(const DiskFacts& disk, const RunFacts& run, int32_t disks)
 {
-    if (disk.index == run.end_disk) {
+    if (disk.plan.ends_run()) {
         char text[kMessageBufferSize];
-        format_directory_stop(text, sizeof text, disk.directory, disk.index, disks);
+        format_directory_stop(text, sizeof text, disk.plan.directory, disk.index, disks);
         std::printf("     ! dirpull ends its run here: %s\n", text);
-    } else if (!run.reached(disk.index)) {
+    } else if (!disk.plan.reached) {
         std::printf("     ! not reached by dirpull, which ends its run at disk %d\n", run.end_disk);
     }
 }
@@ -298,7 +297,7 @@ void print_file_lines(const DiskFacts& disk, bool utf8)
     std::printf("     %5s %-10s %-5s %5s %4s %4s %5s %s\n", "ENTRY", "NAME", "TYPE", "TRACK", "UNIT", "LOAD",
                 "SIZE", "STATE");
     for (int32_t k = 0; k < disk.file_count; ++k) {
-        const FileFacts& file = disk.files[k];
+        const PlannedFile& file = disk.files[k].planned;
         const DirEntry& entry = file.entry;
         std::printf("     %5d ", file.entry_index);
         print_name(bytes_of(file.name), std::strlen(file.name), utf8, kNameColumns);
@@ -309,7 +308,7 @@ void print_file_lines(const DiskFacts& disk, bool utf8)
             std::printf("%4s", "-");
         }
         std::printf(" %5d ", entry.file_size);
-        print_file_state(disk, file, utf8);
+        print_file_state(disk.files[k], utf8);
         std::printf("\n");
     }
 }
@@ -369,8 +368,8 @@ void print_container_text(const ContainerFacts& container)
         std::printf(", %" PRId64 " %s after the last disk", container.after_last, bytes_word(container.after_last));
     }
     if (container.unreachable >= 0 && container.beyond_reach) {
-        std::printf(", a disk at offset %" PRId64 " lies past byte %" PRId64 ", beyond the reader's reach",
-                    container.unreachable, D88Reader::kMaxPosition);
+        std::printf(", a disk at offset %" PRId64 " lies past byte %" PRId64 ", %s", container.unreachable,
+                    D88Reader::kMaxPosition, kBeyondReach);
     } else if (container.unreachable >= 0) {
         std::printf(", a disk after the %dth at offset %" PRId64 " cannot be reached", D88Reader::kMaxDisks,
                     container.unreachable);

@@ -8,8 +8,8 @@
 
 namespace {
 
-// Sector data land here and are not looked at: only their count matters.
-uint8_t SectorData[TrackLayout::kLongSectorBytes];
+// The IDs of one record more than a track lists, to tell whether more follow.
+uint8_t RecordIds[4 * (kSearchedRecords + 1)];
 
 // Container bytes on their way into their hashes.
 uint8_t RawPiece[D88Reader::kMaxRawRead];
@@ -29,6 +29,9 @@ void add_part(platform::Sha256* hash, int64_t start, int64_t end, int64_t at, co
     }
 }
 
+// How the track's records and the layout's places depart from the layout: a
+// place whose record a lookup does not find is missing, whatever the reason;
+// one whose record is found but short is not.
 void mark_layout(D88Reader& reader, int32_t t, TrackFacts& track)
 {
     const int32_t c = TrackLayout::cylinder(t);
@@ -49,9 +52,12 @@ void mark_layout(D88Reader& reader, int32_t t, TrackFacts& track)
         }
     }
     for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
-        if (reader.read_sector(t, c, h, r, TrackLayout::size_code(r), SectorData,
-                               TrackLayout::sector_bytes(r)) == 0) {
+        const SectorTrouble place = classify_sector(reader, t, r);
+        if (!place.found()) {
             track.marks |= kMarkMissing;
+        }
+        if (place.lack == SectorLack::SizeCode) {
+            track.marks |= kMarkSizeCode;
         }
     }
 }
@@ -65,6 +71,7 @@ void survey_track(D88Reader& reader, int32_t t, DiskFacts& disk)
     track.entry = reader.track_entry(t);
     track.records = 0;
     track.zero_count_at = -1;
+    track.more_records = false;
     track.data_bytes = 0;
     track.marks = 0;
     if ((disk.marks & kMarkShortHeader) != 0 && t >= D88Reader::kShortHeaderTracks) {
@@ -97,7 +104,7 @@ void survey_track(D88Reader& reader, int32_t t, DiskFacts& disk)
     }
     track.state = EntryState::Present;
     ++disk.tracks_present;
-    const RecordScan scan = reader.read_sector_records(t, track.record, kMaxRecords);
+    const RecordScan scan = reader.read_sector_records(t, track.record, kSearchedRecords);
     track.records = scan.records;
     bool ends = scan.container_ends;
     // Lookups stop at a header that counts 0 sectors: the records from there
@@ -115,6 +122,9 @@ void survey_track(D88Reader& reader, int32_t t, DiskFacts& disk)
     if (ends) {
         track.marks |= kMarkEnds;
     }
+    track.more_records =
+        track.zero_count_at < 0 && scan.records == kSearchedRecords &&
+        reader.read_sector_ids(t, RecordIds, sizeof RecordIds) == static_cast<int32_t>(sizeof RecordIds);
     // A record whose data size is not its size code's, or a track cut short,
     // tells nothing of the medium.
     for (int32_t i = 0; i < track.records && !ends; ++i) {
@@ -230,11 +240,11 @@ bool name_rule_splits_character(const uint8_t* stored, int32_t length)
 
 } // namespace
 
-void survey_disk(D88Reader& reader, VolumeRun& run, int64_t length, int32_t index, DiskFacts& facts)
+void survey_disk(D88Reader& reader, RunPlan& plan, int64_t length, int32_t index, DiskFacts& facts)
 {
     facts.index = index;
     facts.offset = reader.disk_offset(index);
-    facts.directory = run.begin_disk(index);
+    facts.plan = plan.begin_disk(index);
     facts.readable = reader.media_type() >= 0; // the header was read
     facts.media = reader.media_type();
     facts.size = reader.disk_size_field();
@@ -263,57 +273,22 @@ void survey_disk(D88Reader& reader, VolumeRun& run, int64_t length, int32_t inde
     judge_media(facts);
 }
 
-void survey_files(VolumeRun& run, DiskFacts& facts)
+void survey_files(RunPlan& plan, DiskFacts& facts)
 {
     facts.file_count = 0;
-    if (!facts.directory_complete()) {
-        return;
-    }
-    run.load();
-    for (int32_t t = TrackLayout::kFirstTrack; t <= TrackLayout::kLastTrack; ++t) {
-        for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
-            facts.places[t][r - TrackLayout::kFirstSector] = run.record_marks(t, r);
-        }
-    }
-    run.for_each_file([&](const DirEntry& entry, int32_t index) {
+    plan.for_each_file([&](const PlannedFile& planned) {
         FileFacts& file = facts.files[facts.file_count++];
-        file = FileFacts{};
-        file.entry_index = index;
-        file.entry = entry;
-        build_file_name(entry, file.name);
-        file.stored_length = static_cast<int32_t>(stored_file_name(entry, file.stored_name));
+        file.planned = planned;
+        file.stored_length = static_cast<int32_t>(stored_file_name(planned.entry, file.stored_name));
         file.name_split = name_rule_splits_character(file.stored_name, file.stored_length);
-        if (!entry_data_inside(entry)) {
-            file.state = FileState::Outside;
+        file.data_hash = ByteHash{};
+        if (planned.state == FileState::Outside) {
             return;
         }
-        file.coverage = run.coverage(entry);
-        file.data_hash.bytes = entry.file_size;
+        file.data_hash.bytes = planned.entry.file_size;
         file.data_hash.known =
-            platform::sha256(run.data(entry), static_cast<size_t>(entry.file_size), &file.data_hash.digest) == 0;
-        // A place's record marks count where this disk placed a byte of the
-        // file: those bytes are its record's.
-        for_each_place(entry_data_offset(entry), entry.file_size, [&](int32_t t, int32_t r, int32_t) {
-            const int32_t start = t * TrackLayout::kTrackBytes + TrackLayout::sector_offset(r);
-            const int32_t first = start > entry_data_offset(entry) ? start : entry_data_offset(entry);
-            if (facts.places[t][r - TrackLayout::kFirstSector].flagged() && run.source(first) == facts.index) {
-                ++file.flagged_sectors;
-            }
-        });
-        file.state = names_folder(file.name)             ? FileState::Reserved
-                     : file.coverage.unread_bytes > 0    ? FileState::Unread
-                     : file.flagged_sectors > 0          ? FileState::Flagged
-                                                         : FileState::Ok;
-        // dirpull writes the entries in order, so the latest written entry of
-        // the same name is the one this one overwrites.
-        for (int32_t k = facts.file_count - 2; k >= 0; --k) {
-            const FileFacts& earlier = facts.files[k];
-            if (earlier.state != FileState::Outside && earlier.state != FileState::Reserved &&
-                std::strcmp(earlier.name, file.name) == 0) {
-                file.replaces = earlier.entry_index;
-                break;
-            }
-        }
+            platform::sha256(plan.data(planned), static_cast<size_t>(planned.entry.file_size),
+                             &file.data_hash.digest) == 0;
     });
 }
 
@@ -375,15 +350,15 @@ void hash_disk(const ContainerFacts& container, DiskFacts& facts)
 
 void account(RunFacts& run, const DiskFacts& disk)
 {
-    if (!run.reached(disk.index)) {
+    if (!disk.plan.reached) {
         ++run.disks_not_reached;
         run.files_not_reached += disk.file_count;
-    } else if (!disk.directory_complete()) {
+    } else if (disk.plan.ends_run()) {
         run.end_disk = disk.index;
     } else {
         run.files += disk.file_count;
         for (int32_t k = 0; k < disk.file_count; ++k) {
-            ++run.by_state[static_cast<std::size_t>(disk.files[k].state)];
+            ++run.by_state[static_cast<std::size_t>(disk.files[k].planned.state)];
         }
     }
 }

@@ -12,12 +12,12 @@
 
 #include "d88_reader.h"
 #include "marks.h"
+#include "run_plan.h"
+#include "sector_place.h"
 #include "sha256.h"
 #include "track_layout.h"
 #include "volume.h"
 #include "volume_run.h"
-
-constexpr int32_t kMaxRecords = 256; // records listed per track at most
 
 // The SHA-256 of a run of bytes, and how many bytes it covers.
 struct ByteHash {
@@ -29,25 +29,22 @@ struct ByteHash {
 struct TrackFacts {
     int32_t entry = 0;
     EntryState state = EntryState::Absent;
-    int32_t records = 0; // records listed, at most kMaxRecords: those the lookups see
+    int32_t records = 0;        // records listed, at most kSearchedRecords: those the lookups see
     int32_t zero_count_at = -1; // the first record (from 0) whose header counts 0 sectors, or -1
+    bool more_records = false;  // records follow the kSearchedRecords listed
     int32_t data_bytes = 0;     // data bytes of the records listed whose size code gives their size
     uint32_t marks = 0;
-    SectorRecord record[kMaxRecords]; // in stored order
+    SectorRecord record[kSearchedRecords]; // in stored order
 };
 
+// A file of the directory: what dirpull's plan makes of it, and how d88info
+// shows its name and hashes its bytes.
 struct FileFacts {
-    int32_t entry_index = 0; // place in the directory, from 0
-    DirEntry entry{};
-    char name[kNameBufferSize] = {}; // as dirpull builds it, before any -f renaming
-    uint8_t stored_name[kNameBufferSize] = {}; // the name's bytes as stored, joined as name is
+    PlannedFile planned;
+    uint8_t stored_name[kNameBufferSize] = {}; // the name's bytes as stored, joined as the built name is
     int32_t stored_length = 0;
     bool name_split = false; // the name rule's '#' stands for the second byte of a Shift-JIS character
-    FileState state = FileState::Ok;
-    FileCoverage coverage;       // of the data; nothing unread for an entry outside
-    int32_t flagged_sectors = 0; // covered sectors, of this disk's bytes, whose record is flagged
-    int32_t replaces = -1;       // the earlier entry of the same name it overwrites without -f, or -1
-    ByteHash data_hash;          // of the bytes dirpull writes; not known for a file it does not write
+    ByteHash data_hash;      // of the bytes dirpull writes; not known for a file it does not write
 };
 
 // Every field is zero until survey_disk fills it in, so that the program's one
@@ -72,21 +69,18 @@ struct DiskFacts {
     int32_t tracks_present = 0;
     int32_t departing_tracks = 0;      // present tracks with a mark
     int32_t first_departing_track = 0; // -1 when no track departs
-    DirectoryRead directory;           // what dirpull reads of the directory
+    DiskPlan plan;                     // dirpull's run at the disk: reached, directory read
     ByteHash stored_hash;              // of the disk's bytes as stored, filled in by hash_disk
     TrackFacts tracks[D88Reader::kTrackCount];
     // Filled in by survey_files.
     int32_t file_count = 0;
     FileFacts files[kDirectoryEntries];
-    // The marks of the record that the load read for each sector's place,
-    // where this disk placed bytes.
-    RecordMarks places[TrackLayout::kTracks][TrackLayout::kSectors];
 
     bool fixed_layout() const
     {
         return tracks_present > 0 && departing_tracks == 0 && (marks & kMarkEntryInHeader) == 0;
     }
-    bool directory_complete() const { return directory.complete(); }
+    bool directory_complete() const { return plan.directory.complete(); }
 };
 
 struct ContainerFacts {
@@ -99,7 +93,7 @@ struct ContainerFacts {
     ByteHash disk_hash[D88Reader::kMaxDisks]; // of each disk's stored bytes, filled in by hash_container
 };
 
-// How dirpull's run goes over the disks: it ends at the first disk whose
+// dirpull's run over the disks, counted: it ends at the first disk whose
 // directory is incomplete, and reaches none after it.
 struct RunFacts {
     int32_t end_disk = -1; // the disk that ends the run, or -1
@@ -107,18 +101,16 @@ struct RunFacts {
     int32_t by_state[std::size(kFileStates)] = {};
     int32_t disks_not_reached = 0;
     int32_t files_not_reached = 0;
-
-    bool reached(int32_t disk) const { return end_disk < 0 || disk <= end_disk; }
 };
 
 // Facts of disk index of the container that reader has open, length bytes
-// long; run begins the disk and reads its directory.
-void survey_disk(D88Reader& reader, VolumeRun& run, int64_t length, int32_t index, DiskFacts& facts);
+// long; plan begins the disk and reads its directory.
+void survey_disk(D88Reader& reader, RunPlan& plan, int64_t length, int32_t index, DiskFacts& facts);
 
-// The files of the surveyed disk's directory, after survey_disk, as dirpull
-// would extract them: run loads the disk over what the disks before it left.
+// The files of the surveyed disk's directory, after survey_disk, as dirpull's
+// plan has them: the plan loads the disk over what the disks before it left.
 // Nothing when the directory is incomplete.
-void survey_files(VolumeRun& run, DiskFacts& facts);
+void survey_files(RunPlan& plan, DiskFacts& facts);
 
 // The hash of the container's length bytes and of every disk's bytes as the
 // container stores them, after survey_container, from one pass over the

@@ -10,6 +10,7 @@
 
 #include "d88_reader.h"
 #include "platform.h"
+#include "run_plan.h"
 #include "volume.h"
 #include "volume_run.h"
 #include "volume_text.h"
@@ -22,9 +23,6 @@ D88Reader reader;
 
 // The run of the volume over the disks, and its image.
 VolumeRun Run{reader};
-
-// Name of the current disk's folder: the disk index in three digits.
-char subdirectory[16];
 
 // Shift-JIS texts.
 constexpr char kUsage[] = "Usage: dirpull.exe [d88file] [-d][-f]\n";
@@ -41,12 +39,6 @@ constexpr char kCannotOpen[] =
     "C\x83\x8b\x82\xf0\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\n";
 constexpr char kWriteError[] = "** write error **\n";
 
-
-struct Options {
-    bool use_subdirectories = true;
-    bool rename_duplicates = false;
-};
-
 [[noreturn]] void print_usage(int exit_code)
 {
     platform::error_line("%s%s%s", kUsage, kUsageNoFolders, kUsageRename);
@@ -62,16 +54,6 @@ struct ShownName {
 void complain_errno(const char* name, int error)
 {
     platform::error_line("dirpull: %s: %s\n", ShownName(name).text, std::strerror(error));
-}
-
-bool file_exists(const char* name)
-{
-    FILE* probe = std::fopen(name, "rb");
-    if (probe == nullptr) {
-        return false;
-    }
-    std::fclose(probe);
-    return true;
 }
 
 // Writes file_size bytes of data to out, the freshly created output file
@@ -102,14 +84,14 @@ void print_listing_line(const char* name, const DirEntry& entry)
 
 // Names a written file whose bytes this disk's load did not all place, and
 // what stands in for them.
-void report_unread(const char* name, const DirEntry& entry)
+void report_unread(const char* name, const PlannedFile& file)
 {
-    const FileCoverage coverage = Run.coverage(entry);
+    const FileCoverage& coverage = file.coverage;
     if (coverage.unread_bytes == 0) {
         return;
     }
     char text[kMessageBufferSize];
-    format_unread(text, sizeof text, coverage, entry.file_size);
+    format_unread(text, sizeof text, coverage, file.entry.file_size);
     platform::error_line("dirpull: %s: %s\n", ShownName(name).text, text);
 }
 
@@ -137,26 +119,26 @@ void report_unindexed(const char* path)
             "%lld bytes from the end; they are not extracted\n",
             path, D88Reader::kMaxDisks, static_cast<long long>(offset), left);
     } else {
-        platform::error_line(
-            "dirpull: %s: the disk at offset %lld lies past byte %lld, beyond the reader's reach, "
-            "%lld bytes from the end; it and any after it are not extracted\n",
-            path, static_cast<long long>(offset), static_cast<long long>(D88Reader::kMaxPosition), left);
+        platform::error_line("dirpull: %s: the disk at offset %lld lies past byte %lld, %s, "
+                             "%lld bytes from the end; it and any after it are not extracted\n",
+                             path, static_cast<long long>(offset),
+                             static_cast<long long>(D88Reader::kMaxPosition), kBeyondReach, left);
     }
 }
 
-// Writes one file of the directory into the current folder. False when the
-// file was not written whole.
-bool extract_entry(const DirEntry& entry, const Options& options, const platform::FileIdentity* container)
+// Writes one file of the plan into the current folder. False when the file
+// was not written whole.
+bool extract_entry(const RunPlan& plan, const PlannedFile& file, const platform::FileIdentity* container)
 {
-    char name[kNameBufferSize];
-    build_file_name(entry, name);
-    if (!entry_data_inside(entry)) {
+    const DirEntry& entry = file.entry;
+    const char* name = file.path;
+    if (file.not_written == NotWritten::Outside) {
         platform::error_line(
             "dirpull: %s: data lies outside the disk (track %d, unit %d, %d bytes); not written\n",
             ShownName(name).text, entry.start_track, entry.start_unit, entry.file_size);
         return false;
     }
-    if (options.rename_duplicates && !make_name_free(name, file_exists)) {
+    if (file.not_written == NotWritten::NoFreeName) {
         platform::error_line("dirpull: %s: no free name of up to %zu bytes; not written\n", ShownName(name).text,
                              kLongestName);
         return false;
@@ -167,17 +149,19 @@ bool extract_entry(const DirEntry& entry, const Options& options, const platform
         return false;
     }
     // The probe: creating the file (or cutting it to zero length) must succeed
-    // before the entry is listed. The same stream then writes the data.
+    // before the entry is listed. The same stream then writes the data. A
+    // folder's own name fails here, as the plan foresees, with the system's
+    // reason.
     FILE* out = std::fopen(name, "wb");
     if (out == nullptr) {
         complain_errno(name, errno);
         return false;
     }
     print_listing_line(name, entry);
-    if (!write_output(out, name, Run.data(entry), entry.file_size)) {
+    if (!write_output(out, name, plan.data(file), entry.file_size)) {
         return false;
     }
-    report_unread(name, entry);
+    report_unread(name, file);
     return true;
 }
 
@@ -185,7 +169,8 @@ bool extract_entry(const DirEntry& entry, const Options& options, const platform
 
 int main(int argc, char** argv)
 {
-    Options options;
+    PlanOptions options;
+    bool use_subdirectories = true;
     if (argc < 2) {
         print_usage(1);
     }
@@ -194,7 +179,7 @@ int main(int argc, char** argv)
             print_usage(1);
         }
         if (std::strcmp(argv[i], "-d") == 0) {
-            options.use_subdirectories = false;
+            use_subdirectories = false;
         } else if (std::strcmp(argv[i], "-f") == 0) {
             options.rename_duplicates = true;
         }
@@ -207,35 +192,44 @@ int main(int argc, char** argv)
     platform::FileIdentity identity;
     const platform::FileIdentity* container =
         platform::file_identity(argv[1], &identity) == 0 ? &identity : nullptr;
-    if (options.use_subdirectories) {
+    options.one_folder = !use_subdirectories;
+    options.record_marks = false;
+    if (use_subdirectories) {
         platform::remember_start_directory();
     }
 
     bool failed = false;
-    for (int32_t d = 0; d < reader.disk_count(); ++d) {
-        const DirectoryRead directory = Run.begin_disk(d);
-        if (!directory.complete()) {
-            report_directory_stop(argv[1], d, directory);
-            break; // a disk without a complete directory ends the run
+    // With -f, a name is taken by anything the folder holds, from before the
+    // run or from it.
+    RunPlan plan(reader, Run, options, platform::name_exists);
+    while (plan.next_disk()) {
+        const DiskPlan& disk = plan.disk();
+        if (disk.ends_run()) {
+            report_directory_stop(argv[1], disk.disk, disk.directory);
+            continue;
         }
-        if (options.use_subdirectories) {
-            std::snprintf(subdirectory, sizeof subdirectory, "%03d", d);
-            const int made = platform::make_directory(subdirectory);
-            const int entered = platform::enter_directory(subdirectory);
-            if (entered != 0) {
-                complain_errno(subdirectory, made != 0 && made != EEXIST ? made : entered);
+        bool entered = true;
+        if (use_subdirectories) {
+            const int made = platform::make_directory(disk.folder);
+            const int error = platform::enter_directory(disk.folder);
+            if (error != 0) {
+                complain_errno(disk.folder, made != 0 && made != EEXIST ? made : error);
                 failed = true;
-                continue; // the disk is skipped; the next one is tried
+                entered = false; // the disk's files are not written; the next disk is tried
+            } else {
+                std::printf("\n[%s] -> %s\n", reader.disk_name(), disk.folder);
             }
-            std::printf("\n[%s] -> %s\n", reader.disk_name(), subdirectory);
         } else {
             std::printf("\n[%s]\n", reader.disk_name());
         }
-        Run.load();
-        Run.for_each_file([&](const DirEntry& entry, int32_t) {
-            failed = !extract_entry(entry, options, container) || failed;
+        // The disk is loaded all the same: the disks after it find its bytes
+        // in the image, as the plan has them.
+        plan.for_each_file([&](const PlannedFile& file) {
+            if (entered) {
+                failed = !extract_entry(plan, file, container) || failed;
+            }
         });
-        if (options.use_subdirectories) {
+        if (use_subdirectories && entered) {
             const int error = platform::return_to_start();
             if (error != 0) {
                 complain_errno("..", error);

@@ -1,5 +1,5 @@
-// Fuzz target for the extractor's volume path, the run of the volume as
-// dirpull drives it: each disk's directory read, the volume loaded, the
+// Fuzz target for the extractor's volume path, the plan of the run that
+// dirpull carries out: each disk's directory read, the volume loaded, the
 // directory walked, each file's name built and its data located; the data of
 // each file whose bytes lie inside the volume goes to a checksum instead of a
 // file. What the run says of each file's bytes is held against the source of
@@ -11,6 +11,7 @@
 
 #include "d88_reader.h"
 #include "fuzz_support.h"
+#include "run_plan.h"
 #include "volume.h"
 #include "volume_run.h"
 #include "volume_text.h"
@@ -70,7 +71,7 @@ void check_entry(const VolumeRun& run, const DirEntry& entry, uint32_t* sink)
     int32_t by_source[FileCoverage::kSources] = {};
     for (int32_t at = offset; at < offset + entry.file_size; ++at) {
         const int32_t source = run.source(at);
-        FUZZ_CHECK(source >= VolumeRun::kZeros && source <= disk);
+        FUZZ_CHECK(source >= kZerosSource && source <= disk);
         if (source != disk) {
             first = first < 0 ? at : first;
             ++unread;
@@ -110,23 +111,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(reader.open(scratch.write(data, size)));
     // A run starts with zeroed buffers, so each input's result is its own.
     VolumeRun run(reader);
+    RunPlan plan(reader, run, PlanOptions{});
     uint32_t sink = 0;
     int32_t files = 0;
-    for (int32_t d = 0; d < reader.disk_count(); ++d) {
-        const DirectoryRead directory = run.begin_disk(d);
+    while (plan.next_disk()) {
+        const int32_t d = plan.disk().disk;
+        const DirectoryRead& directory = plan.disk().directory;
         FUZZ_CHECK(directory.bytes >= 0 && directory.bytes <= kDirectoryBytes);
-        if (!directory.complete()) {
+        if (plan.disk().ends_run()) {
             const SectorTrouble& trouble = directory.trouble;
             FUZZ_CHECK(trouble.track == kDirectoryTrack && trouble.sector >= kDirectoryFirstSector &&
                        trouble.sector <= TrackLayout::kLastSector && trouble.lack != SectorLack::None);
             char text[kMessageBufferSize];
             format_directory_stop(text, sizeof text, directory, d, reader.disk_count());
-            break; // as in dirpull: a disk without a complete directory ends the run
+            continue; // the plan ends the run here
         }
-        run.load();
-        run.for_each_file([&](const DirEntry& entry, int32_t) {
-            FUZZ_CHECK(entry_kind(entry) == EntryKind::File);
-            check_entry(run, entry, &sink);
+        plan.for_each_file([&](const PlannedFile& file) {
+            FUZZ_CHECK(entry_kind(file.entry) == EntryKind::File);
+            FUZZ_CHECK(file.flagged_count >= 0 && file.flagged_count <= kMaxFilePlaces);
+            check_entry(run, file.entry, &sink);
             ++files;
         });
         FUZZ_CHECK(files <= (d + 1) * kDirectoryEntries);

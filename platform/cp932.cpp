@@ -9,11 +9,6 @@ namespace platform {
 
 namespace {
 
-bool is_control(uint8_t byte)
-{
-    return byte < 0x20 || byte == 0x7F;
-}
-
 // The bytes that are a character by themselves: ASCII and the half-width katakana.
 bool is_single(uint8_t byte)
 {
@@ -62,7 +57,7 @@ int decode_cp932(const uint8_t* bytes, size_t size, InvalidByte invalid, char* o
         char piece[largest_piece];
         size_t piece_size = 0;
         size_t taken = 1;
-        if (is_control(byte)) {
+        if (is_control_byte(byte)) {
             if (invalid == InvalidByte::replacement) {
                 piece[0] = static_cast<char>(byte);
                 piece_size = 1;

@@ -26,6 +26,13 @@
 
 namespace platform {
 
+// A control byte: 0x00 to 0x1F, or 0x7F. Wherever a name is shown, it is no
+// character of it.
+inline bool is_control_byte(uint8_t byte)
+{
+    return byte < 0x20 || byte == 0x7F;
+}
+
 // What an invalid byte becomes.
 enum class InvalidByte {
     escape,      // "\xNN": a backslash, an x and two upper-case hex digits

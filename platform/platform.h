@@ -25,6 +25,10 @@ int file_identity(const char* path, FileIdentity* identity);
 // file, or a null identity, answers no.
 bool names_file(const char* path, const FileIdentity* identity);
 
+// Whether name, relative to the current directory, names an entry of any
+// kind: a file, a folder, a link (even one that leads nowhere) or another.
+bool name_exists(const char* name);
+
 // Creates directory name in the current directory; 0, or the error number
 // (EEXIST when something of that name is already there).
 int make_directory(const char* name);

@@ -22,6 +22,12 @@ int file_identity(const char* path, FileIdentity* identity)
     return 0;
 }
 
+bool name_exists(const char* name)
+{
+    struct stat info {};
+    return lstat(name, &info) == 0;
+}
+
 int make_directory(const char* name)
 {
     return mkdir(name, 0777) == 0 ? 0 : errno;

@@ -59,6 +59,11 @@ int file_identity(const char* path, FileIdentity* identity)
     return 0;
 }
 
+bool name_exists(const char* name)
+{
+    return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+}
+
 int make_directory(const char* name)
 {
     return _mkdir(name) == 0 ? 0 : errno;

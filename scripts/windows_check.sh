@@ -65,6 +65,17 @@ start_wine "$scratch/wine"
 example() { cp "$root/examples/example.d88" disk.d88; }
 # The second disk ends before its directory on track 37.
 truncated() { head -c $((disk_bytes + 100000)) "$root/examples/example.d88" >disk.d88; }
+# The first two entries of the first disk's directory named "." and "..",
+# with no extension: the directory begins with sector 3 of track 37, after
+# two records of 16 + 1024 bytes and its own header.
+dot_names() {
+  example
+  local track37 entry
+  track37=$(od -An -tu4 -j $((0x20 + 4 * 37)) -N4 disk.d88 | tr -d ' ')
+  entry=$((track37 + 2 * (16 + 1024) + 16))
+  printf '.        ' | dd of=disk.d88 bs=1 seek=$entry conv=notrunc status=none
+  printf '..       ' | dd of=disk.d88 bs=1 seek=$((entry + 16)) conv=notrunc status=none
+}
 folder_000_with_files() {
   example && mkdir 000 && echo old >000/HELLO.BAS && echo old >'000/HELLO.BAS$' && echo old >000/SORT.BAS
 }
@@ -147,6 +158,13 @@ check pull-no-folders example dirpull disk.d88 -d -x
 check pull-rename-in-existing-folder folder_000_with_files dirpull disk.d88 -f
 check pull-replace-in-existing-folder folder_000_with_files dirpull disk.d88
 check pull-stops-at-incomplete-directory truncated dirpull disk.d88
+# "." and ".." name folders: without -f nothing is written by them (each
+# system gives its own reason), with -f they are taken and ".$" and "..$"
+# are written.
+check pull-dot-names dot_names dirpull disk.d88 -d
+check pull-dot-names-renamed dot_names dirpull disk.d88 -d -f
+check pull-dot-names-renamed-folders dot_names dirpull disk.d88 -f
+check info-dot-names-manifest dot_names d88info disk.d88 -s -d -f
 
 echo "-- d88info"
 check info-usage example d88info
@@ -201,7 +219,9 @@ export D88_PROGRAM_DIR=$scratch/bin
 # library does not take, and the volume run's tests of a FIFO and of entries
 # named "." and ".." expect Linux's FIFOs and Linux's reasons; the other rows
 # are cases of the list above.
-"$native/tests/e2e_tests" --gtest_brief=1 || e2e_status=$?
+# A link that leads nowhere is a Linux link, which Wine's file system does
+# not show as an entry.
+"$native/tests/e2e_tests" --gtest_brief=1 --gtest_filter=-Dirpull.ALinkThatLeadsNowhereTakesItsName || e2e_status=$?
 "$native/tests/e2e_d88info_tests" --gtest_brief=1 --gtest_filter=-D88info.CommandLine:BeyondReach.*:\
 VolumeRun.AContainerOnAFifoCannotBeOpened:VolumeRun.EntriesNamedLikeFolders ||
   e2e_status=$?

@@ -177,6 +177,47 @@ TEST(Dirpull, UsesAnExistingDiskFolder)
     }
 }
 
+namespace {
+
+// dirpull -d -f on a disk whose one file F.BAS is named like what make()
+// leaves in the folder: F.BAS$ is written, and what was there stays.
+void expect_taken(void (*make)(const std::filesystem::path& at))
+{
+    const Bytes fresh = pattern_bytes(40, 7);
+    ScratchDir dir;
+    write_file(dir / "c.d88", build({one_file_disk("D", "F", "BAS", fresh)}));
+    make(dir / "F.BAS");
+    const RunResult r = dirpull(dir, {"-d", "-f"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "\n[D]\nF.BAS$     : [BAS] trk=01 sec=01 trkofs=0000          size=0028\n");
+    expect_file(dir / "F.BAS$", fresh);
+    EXPECT_EQ(list_dir(dir.path()).size(), 3U); // F.BAS as it was, F.BAS$ and c.d88
+}
+
+} // namespace
+
+// With -f a name is taken by any entry of the folder: a file, or a folder,
+// which cannot be opened as a file everywhere.
+TEST(Dirpull, ATakenNameIsAnyEntryOfTheFolder)
+{
+    {
+        SCOPED_TRACE("a file");
+        expect_taken([](const std::filesystem::path& at) { write_file(at, {'o', 'l', 'd'}); });
+    }
+    {
+        SCOPED_TRACE("a folder");
+        expect_taken([](const std::filesystem::path& at) { std::filesystem::create_directory(at); });
+    }
+}
+
+// A link that leads nowhere takes its name too: writing by that name would
+// create the file it leads to.
+TEST(Dirpull, ALinkThatLeadsNowhereTakesItsName)
+{
+    expect_taken([](const std::filesystem::path& at) { std::filesystem::create_symlink("nowhere", at); });
+}
+
 TEST(Dirpull, SameNamesOnOneDiskAreAllListedAndTheLaterWins)
 {
     Volume v;

@@ -408,3 +408,145 @@ TEST(VolumeRun, AContainerOnAFifoCannotBeOpened)
         EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"fifo"});
     }
 }
+
+namespace {
+
+// The records of a track, sector r's among them.
+std::vector<Sector>::iterator record_of(Track& track, int r)
+{
+    return std::find_if(track.sectors.begin(), track.sectors.end(),
+                        [&](const Sector& s) { return s.r == r; });
+}
+
+// A defect of sector r of a track, and what every report says of it: the
+// reason of the directory's stop when it is sector 3 of track 37, the track's
+// marks and whether -t lists all its records, the directory bytes read, and
+// whether the record, flagged, counts for a file whose bytes run through it
+// (it gave some of them).
+struct SectorDefect {
+    const char* what;
+    void (*damage)(Track& track, int t, int r);
+    const char* reason;
+    std::vector<std::string> marks;
+    bool more_records;
+    int directory_bytes;
+    bool gives_bytes;
+};
+
+const SectorDefect kSectorDefects[] = {
+    {"0 data bytes",
+     [](Track& k, int, int r) { record_of(k, r)->data.clear(); },
+     "recorded with 0 of its 1024 bytes",
+     {"data_size"},
+     false,
+     512,
+     false},
+    {"100 data bytes",
+     [](Track& k, int, int r) { record_of(k, r)->data.resize(100); },
+     "recorded with 100 of its 1024 bytes",
+     {"data_size"},
+     false,
+     512,
+     true},
+    {"size code 2",
+     [](Track& k, int, int r) { record_of(k, r)->n = 2; },
+     "stored with size code 2, not 3",
+     {"missing", "size_code"},
+     false,
+     512,
+     false},
+    {"size code 2 after 300 records",
+     [](Track& k, int t, int r) {
+         record_of(k, r)->n = 2;
+         k.sectors.insert(record_of(k, r), 300,
+                          sector(static_cast<uint8_t>(t / 2), static_cast<uint8_t>(t % 2), 9, 3, 0, 16, 0));
+         for (Sector& s : k.sectors) {
+             s.count = static_cast<uint16_t>(k.sectors.size());
+         }
+     },
+     "not among the first 256 records of its track, where the search stops",
+     {"missing", "count"},
+     true,
+     512,
+     false},
+    {"after a header that counts 0",
+     [](Track& k, int t, int r) {
+         k.sectors.insert(record_of(k, r),
+                          sector(static_cast<uint8_t>(t / 2), static_cast<uint8_t>(t % 2), 9, 3, 0, 16, 0));
+         for (Sector& s : k.sectors) {
+             s.count = s.r == 9 ? 0 : 7;
+         }
+     },
+     "stored after a header that counts 0 sectors, where lookups stop",
+     {"missing", "count", "zero_count"},
+     false,
+     0,
+     false},
+};
+
+std::vector<std::string> texts_of(const JsonValue& array)
+{
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < array.size(); ++i) {
+        texts.push_back(array[i].text);
+    }
+    return texts;
+}
+
+} // namespace
+
+// Each defect of a sector, told alike by -t's marks, the reason of the
+// directory's stop (dirpull's and d88info's) and a file's flags. Disk 0 has
+// it in sector 2 of track 5, under F.BIN (sectors 1 to 3, 2 and 3 flagged);
+// disk 1 in sector 3 of the directory, which ends the run.
+TEST(VolumeRun, SectorDefectsToldAlikeByEveryReport)
+{
+    for (const SectorDefect& k : kSectorDefects) {
+        SCOPED_TRACE(k.what);
+        Volume v;
+        v.add_file("F", "BIN", 0x01, 5, 1, 0xC000, pattern_bytes(3 * 1024, 5));
+        v.end_directory_at(1);
+        Disk file_disk = v.to_disk("FILE", {5, 37});
+        record_of(file_disk.tracks[5], 2)->status = 0xB0;
+        record_of(file_disk.tracks[5], 3)->deleted = 0x10;
+        k.damage(file_disk.tracks[5], 5, 2);
+        Disk directory_disk = v.to_disk("DIRECTORY", {5, 37});
+        k.damage(directory_disk.tracks[37], 37, 3);
+        ScratchDir dir;
+        write_file(dir / "c.d88", build({file_disk, directory_disk}));
+
+        const RunResult pulled = run_program({kDirpull, "c.d88"}, dir.path());
+        EXPECT_EQ(pulled.exit_code, 0);
+        const std::string stop = directory_stop("c.d88", 1, "DIRECTORY", k.directory_bytes, 2, k.reason);
+        EXPECT_NE(pulled.err.find(stop), std::string::npos) << pulled.err;
+
+        // d88info says what dirpull says after the disk's name.
+        const size_t said = stop.find("]: ") + 3;
+        const RunResult text = run_program({kD88info, "c.d88", "-l"}, dir.path());
+        EXPECT_TRUE(has_line(text.out, "     ! dirpull ends its run here: " +
+                                           stop.substr(said, stop.size() - said - 1)))
+            << text.out;
+
+        const RunResult json = run_program({kD88info, "c.d88", "-t", "-l", "-j"}, dir.path());
+        EXPECT_EQ(json.exit_code, 0);
+        const JsonValue doc = parse_json(json.out);
+        for (const auto& [disk, t] : {std::pair<size_t, int>{0, 5}, {1, 37}}) {
+            const JsonValue& tracks = doc["disks"][disk]["tracks"];
+            for (size_t i = 0; i < tracks.size(); ++i) {
+                if (tracks[i]["track"].integer() == t) {
+                    EXPECT_EQ(texts_of(tracks[i]["marks"]), k.marks) << "track " << t;
+                }
+            }
+        }
+        EXPECT_EQ(doc["disks"][1]["directory_bytes"].integer(), k.directory_bytes);
+        const RunResult tracks = run_program({kD88info, "c.d88", "-t"}, dir.path());
+        EXPECT_EQ(tracks.out.find("; records after the first 256 not listed\n") != std::string::npos,
+                  k.more_records);
+        const JsonValue& flags = doc["disks"][0]["files"][0]["flags"];
+        EXPECT_EQ(flags.size(), k.gives_bytes ? 1U : 0U);
+        if (k.gives_bytes && flags.size() == 1) {
+            EXPECT_EQ(flags[0]["sector"].integer(), 2);
+            EXPECT_EQ(doc["disks"][0]["files"][0]["state"].text, "unread");
+        }
+    }
+}

@@ -252,6 +252,31 @@ TEST(WorldShapes, TruncatedTrackIsNamedInTheSummary)
 
 // Names with bytes that mean something else: a '\' that is the second byte of
 // ソ, a newline, an ESC.
+// The JSON's name_reads_as escapes every byte of the decoded name: a 0x00 or
+// 0x7F after the pair that the '#' rule split is a character of it, a lone
+// lead byte and 0xFF are U+FFFD.
+TEST(WorldShapes, JsonNameReadsAsEscapesEveryByte)
+{
+    struct Case {
+        const char* what;
+        std::string name;     // 6 bytes, the first two 0x83 0x5C (ソ)
+        std::string reads_as; // the JSON string, as written
+    };
+    const std::vector<Case> cases = {
+        {"0x00", std::string("\x83\x5C\x00\x41  ", 6), R"("\u30BD\u0000A.BIN")"},
+        {"0x7F", "\x83\x5C\x7F\x41  ", R"("\u30BD\u007FA.BIN")"},
+        {"a lone lead byte", "\x83\x5C\x41\x83  ", R"("\u30BDA\uFFFD.BIN")"},
+        {"0xFF", "\x83\x5C\xFF\x41  ", R"("\u30BD\uFFFDA.BIN")"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const RunResult json = run_info(build({volume_with_name(k.name, "BIN")}), {"-j", "-l"});
+        ASSERT_EQ(json.exit_code, 0);
+        EXPECT_TRUE(contains(json.out, "\"name_reads_as\": " + k.reads_as)) << json.out;
+        parse_json(json.out); // and the document stays JSON
+    }
+}
+
 TEST(WorldShapes, NamesAreShownForPeople)
 {
     struct Case {

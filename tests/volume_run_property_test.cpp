@@ -19,6 +19,7 @@
 #include "d88info_support.h"
 #include "json_value.h"
 #include "messages.h"
+#include "planned_run.h"
 #include "program_checks.h"
 #include "run_program.h"
 
@@ -515,6 +516,34 @@ void expect_pulled(const model::Run& truth, const ScratchDir& dir, const RunResu
     }
 }
 
+// The plan of dirpull's run over the container at path, made in this process,
+// against the model's run: the disk that ends it, and of every file its
+// name, state, unread bytes, flagged places and the bytes written.
+void expect_plan(const model::Run& truth, const std::string& path)
+{
+    const PlannedRun plan = plan_run(path);
+    EXPECT_EQ(plan.stop, truth.stop);
+    ASSERT_EQ(plan.files.size(), truth.files.size());
+    for (size_t d = 0; d < truth.files.size(); ++d) {
+        SCOPED_TRACE("planned disk " + std::to_string(d));
+        ASSERT_EQ(plan.files[d].size(), truth.files[d].size());
+        for (size_t k = 0; k < truth.files[d].size(); ++k) {
+            const PlannedRun::File& file = plan.files[d][k];
+            const model::File& want = truth.files[d][k];
+            SCOPED_TRACE("planned file " + want.name);
+            EXPECT_EQ(file.name, want.name);
+            EXPECT_EQ(file.state, want.state);
+            EXPECT_EQ(file.written, want.state != "outside" && want.state != "reserved");
+            if (want.state == "outside") {
+                continue;
+            }
+            EXPECT_EQ(file.unread, want.unread);
+            EXPECT_EQ(file.flags, want.flags);
+            EXPECT_EQ(describe_difference(want.bytes, file.bytes), "");
+        }
+    }
+}
+
 constexpr int kChunks = 4;
 constexpr int kContainersPerChunk = 80;
 
@@ -534,6 +563,7 @@ TEST_P(RandomRuns, FileStatesAndBytesAreTheModels)
         write_file(dir / "c.d88", container);
         expect_survey(truth, run_program({d88info_path(), "c.d88", "-l", "-j"}, dir.path(), options), seen);
         expect_pulled(truth, dir, run_program({dirpull_path(), "c.d88"}, dir.path(), options));
+        expect_plan(truth, dir / "c.d88");
         if (HasFailure()) {
             const std::string kept = std::filesystem::temp_directory_path() / "volume_run_failure.d88";
             write_file(kept, container);

@@ -159,6 +159,18 @@ TEST(VolumeRun, DirectoryIsCompleteOnlyWithSectorsThreeToSix)
          SectorLack::SizeCode, 3},
         {"sector 5 recorded short", [](Disk& d) { d.tracks[37].sectors[4].data.resize(100); }, 2048 + 512, 5,
          SectorLack::Short, 100},
+        {"sector 4 recorded with no bytes", [](Disk& d) { d.tracks[37].sectors[3].data.clear(); }, 1024 + 512,
+         4, SectorLack::Short, 0},
+        {"sector 3 behind 300 records",
+         [](Disk& d) {
+             auto& sectors = d.tracks[37].sectors;
+             sectors.insert(sectors.begin() + 2, 300, sector(18, 1, 9, 3, 0, 16, 0));
+             for (Sector& k : sectors) {
+                 k.count = static_cast<uint16_t>(sectors.size());
+             }
+             sectors[302].n = 2;
+         },
+         512, 3, SectorLack::NotSearched, 0},
         {"sector 3 after a count of 0",
          [](Disk& d) {
              auto& sectors = d.tracks[37].sectors;
@@ -210,7 +222,7 @@ TEST(VolumeRun, LoadKeepsThePreviousDiskBytesWhereSectorsAreMissing)
     D88Reader reader;
     ASSERT_TRUE(reader.open((dir / "c.d88").c_str()));
     VolumeRun run(reader);
-    EXPECT_EQ(run.source(0), VolumeRun::kZeros);
+    EXPECT_EQ(run.source(0), kZerosSource);
     for (int d = 0; d < 2; ++d) {
         ASSERT_TRUE(run.begin_disk(d).complete());
         run.load();

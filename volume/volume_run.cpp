@@ -3,17 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-namespace {
-
-// The records of a track that diagnose looks through, at most this many.
-constexpr int32_t kDiagnosedRecords = 256;
-SectorRecord TrackRecords[kDiagnosedRecords];
-
-// Sector data that diagnose reads only to count them.
-uint8_t SectorScratch[TrackLayout::kLongSectorBytes];
-
-} // namespace
-
 uint8_t VolumeRun::VolumeDirectory[kDirectoryBytes];
 uint8_t VolumeRun::VolumeImage[kVolumeBytes];
 VolumeRun::PlaceLayers VolumeRun::Layers[kPlaces];
@@ -87,7 +76,8 @@ DirectoryRead VolumeRun::begin_disk(int32_t index)
     if (!read.complete()) {
         // Sectors 3 to 5 come whole or stop the first run; sector 6 adds half
         // a long sector.
-        read.trouble = diagnose(t, kDirectoryFirstSector + read.bytes / TrackLayout::kLongSectorBytes);
+        read.trouble =
+            classify_sector(reader, t, kDirectoryFirstSector + read.bytes / TrackLayout::kLongSectorBytes);
     }
     return read;
 }
@@ -135,7 +125,7 @@ int32_t VolumeRun::source(int32_t offset) const
             return layers.layer[k].disk;
         }
     }
-    return kZeros;
+    return kZerosSource;
 }
 
 FileCoverage VolumeRun::coverage(const DirEntry& entry) const
@@ -172,85 +162,8 @@ FileCoverage VolumeRun::coverage(const DirEntry& entry) const
                   place.index);
             covered = length;
         }
-        count(kZeros, first > covered ? first : covered, last, place.index);
+        count(kZerosSource, first > covered ? first : covered, last, place.index);
         at = place.start + last;
     }
     return coverage;
-}
-
-RecordMarks VolumeRun::record_marks(int32_t track, int32_t sector)
-{
-    RecordMarks marks;
-    SectorRecord record;
-    if (reader.find_sector(track, TrackLayout::cylinder(track), TrackLayout::head(track), sector,
-                           TrackLayout::size_code(sector), &record)) {
-        marks.status = record.status;
-        marks.deleted = record.deleted;
-    }
-    return marks;
-}
-
-SectorTrouble VolumeRun::diagnose(int32_t track, int32_t sector)
-{
-    SectorTrouble trouble;
-    trouble.track = track;
-    trouble.sector = sector;
-    switch (reader.track_place(track)) {
-    case TrackPlace::Present:
-        break;
-    case TrackPlace::BeyondReach:
-        trouble.lack = SectorLack::BeyondReach;
-        return trouble;
-    case TrackPlace::Absent:
-    case TrackPlace::Negative:
-    case TrackPlace::PastDisk:
-        trouble.lack = SectorLack::TrackAbsent;
-        return trouble;
-    }
-    const int32_t c = TrackLayout::cylinder(track);
-    const int32_t h = TrackLayout::head(track);
-    const int32_t n = TrackLayout::size_code(sector);
-    const int32_t place = TrackLayout::sector_bytes(sector);
-    SectorRecord record;
-    if (reader.find_sector(track, c, h, sector, n, &record)) {
-        trouble.got = reader.read_sector(track, c, h, sector, n, SectorScratch, place);
-        trouble.lack = trouble.got < place ? SectorLack::Short : SectorLack::None;
-        return trouble;
-    }
-    trouble.lack = SectorLack::Missing;
-    // The walk over a track's records may run on past the disk's end into
-    // what follows; only the disk's own records tell why.
-    const int64_t disk_end = static_cast<int64_t>(reader.disk_offset(disk)) + reader.disk_size_field();
-    const RecordScan scan = reader.read_sector_records(track, TrackRecords, kDiagnosedRecords);
-    for (int32_t i = 0; i < scan.records; ++i) {
-        const SectorRecord& listed = TrackRecords[i];
-        if (listed.data_position - D88Reader::kSectorHeaderSize >= disk_end) {
-            break;
-        }
-        if (listed.c != c || listed.h != h || listed.r != sector) {
-            continue;
-        }
-        if (listed.n == n) {
-            trouble.lack = SectorLack::AfterZeroCount; // lookups stop at the count of 0 before it
-            return trouble;
-        }
-        if (trouble.lack == SectorLack::Missing) {
-            trouble.lack = SectorLack::SizeCode;
-            trouble.size_code = listed.n;
-        }
-    }
-    if (trouble.lack != SectorLack::Missing) {
-        return trouble;
-    }
-    // Stored after the count's end, the record is there but out of reach.
-    const int32_t counted = scan.records;
-    const RecordScan stored = reader.read_stored_records(track, TrackRecords, kDiagnosedRecords);
-    for (int32_t i = counted; i < stored.records; ++i) {
-        const SectorRecord& listed = TrackRecords[i];
-        if (listed.c == c && listed.h == h && listed.r == sector && listed.n == n) {
-            trouble.lack = SectorLack::PastCount;
-            break;
-        }
-    }
-    return trouble;
 }

@@ -1,10 +1,9 @@
-// The run of the volume over the disks of a container, as dirpull makes it:
-// each disk in turn is selected and its directory read; the first disk whose
-// directory is not complete ends the run; the 84 tracks of every other disk
-// are loaded into the one volume image, over whatever the disks before it
-// left there. The run keeps account of which disk last placed each byte of the
-// image, so that it can tell of every file which of its bytes are its own
-// disk's and what stands in for the others.
+// The run of the volume over the disks of a container: each disk in turn is
+// selected and its directory read, and its 84 tracks are loaded into the one
+// volume image, over whatever the disks before it left there. Which disks
+// dirpull loads, and where its run ends, is the plan's (run_plan.h). The run keeps account of which disk last
+// placed each byte of the image, so that it can tell of every file which of its bytes are its own disk's and
+// what stands in for the others.
 //
 // A load places a run of whole sectors and then, of the sector that ends the
 // run, the bytes its record holds: in each sector's place, a disk's bytes are
@@ -17,36 +16,9 @@
 #include <cstdint>
 
 #include "d88_reader.h"
+#include "sector_place.h"
 #include "track_layout.h"
 #include "volume.h"
-
-// Why a sector of the layout did not give its place whole.
-enum class SectorLack : uint8_t {
-    None,          // read whole
-    TrackAbsent,   // its track's table entry is 0, negative or past the disk
-    BeyondReach,   // its track begins past the reader's 32-bit positions
-    Missing,       // no record of the track has its C, H, R and N
-    SizeCode,      // a record has its C, H and R but another size code
-    AfterZeroCount, // its record lies after a header whose sector count is 0, where lookups stop
-    Short,         // its record holds fewer bytes than its place
-    PastCount,     // its record is stored after the end that the headers' sector counts set
-};
-
-// A sector of the layout and why it did not give its place whole.
-struct SectorTrouble {
-    int32_t track = -1;
-    int32_t sector = -1;
-    SectorLack lack = SectorLack::None;
-    int32_t size_code = 0; // SizeCode: the record's size code
-    int32_t got = 0;       // Short: the bytes its record gave
-};
-
-// The header bytes of a record that tell of trouble.
-struct RecordMarks {
-    uint8_t status = 0;
-    uint8_t deleted = 0;
-    bool flagged() const { return status != 0 || deleted != 0; }
-};
 
 // What a disk's directory read gave.
 struct DirectoryRead {
@@ -91,8 +63,6 @@ struct FileCoverage {
 
 class VolumeRun {
 public:
-    static constexpr int32_t kZeros = kZerosSource; // the image's first zeros, placed by no disk
-
     // A run over the container that reader has open. Its buffers are static,
     // sized for the fixed layout: one run at a time, which starts afresh with
     // zeros in every buffer and no disk noted.
@@ -124,15 +94,8 @@ public:
     // image.
     FileCoverage coverage(const DirEntry& entry) const;
 
-    // The disk that last placed byte offset of the image, or kZeros.
+    // The disk that last placed byte offset of the image, or kZerosSource.
     int32_t source(int32_t offset) const;
-
-    // The trouble marks of the record that the load read for sector of track
-    // on the current disk; none when it found no record.
-    RecordMarks record_marks(int32_t track, int32_t sector);
-
-    // Why sector of track of the current disk did not give its place whole.
-    SectorTrouble diagnose(int32_t track, int32_t sector);
 
 private:
     D88Reader& reader;

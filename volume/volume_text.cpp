@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cp932.h"
+
 namespace {
 
 // Appends to a NUL-terminated text in a buffer of fixed size, cutting what
@@ -49,7 +51,7 @@ void format_name_bytes(char* out, size_t size, const uint8_t* name, size_t lengt
     Text text(out, size);
     for (size_t i = 0; i < length; ++i) {
         const uint8_t byte = name[i];
-        if (byte < 0x20 || byte == 0x7F) {
+        if (platform::is_control_byte(byte)) {
             text.add("\\x%02X", static_cast<unsigned>(byte));
         } else {
             text.add("%c", static_cast<char>(byte));
@@ -64,7 +66,7 @@ void format_unread(char* out, size_t size, const FileCoverage& coverage, int32_t
              file_size, coverage.first_track, coverage.first_sector);
     if (coverage.source_count == 1) {
         const int32_t source = coverage.only_source();
-        if (source == VolumeRun::kZeros) {
+        if (source == kZerosSource) {
             text.add("zeros stand there");
         } else {
             text.add("the bytes of disk %d stand there", source);
@@ -95,8 +97,8 @@ void format_trouble(char* out, size_t size, const SectorTrouble& trouble)
         text.add("its track is absent");
         break;
     case SectorLack::BeyondReach:
-        text.add("its track begins past byte %lld, beyond the reader's reach",
-                 static_cast<long long>(D88Reader::kMaxPosition));
+        text.add("its track begins past byte %lld, %s", static_cast<long long>(D88Reader::kMaxPosition),
+                 kBeyondReach);
         break;
     case SectorLack::Missing:
         text.add("missing");
@@ -112,6 +114,9 @@ void format_trouble(char* out, size_t size, const SectorTrouble& trouble)
         break;
     case SectorLack::PastCount:
         text.add("not reached: stored after the end that the headers' sector count sets");
+        break;
+    case SectorLack::NotSearched:
+        text.add("not among the first %d records of its track, where the search stops", kSearchedRecords);
         break;
     }
 }

@@ -10,10 +10,14 @@
 
 #include "volume_run.h"
 
+// Where a position past the reader's 32-bit positions stands, in every text
+// that tells of one.
+inline constexpr char kBeyondReach[] = "beyond the reader's reach";
+
 // Room for any of the texts below.
 constexpr size_t kMessageBufferSize = 4096;
 
-// name with each control byte (0x00 to 0x1F, 0x7F) written as \xNN, so that
+// name with each control byte (platform::is_control_byte) written as \xNN, so that
 // a message that shows it stays one line and a terminal takes no byte of it
 // as a command.
 void format_name(char* out, size_t size, const char* name);

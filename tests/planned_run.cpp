@@ -1,0 +1,61 @@
+#include "planned_run.h"
+
+#include "run_plan.h"
+
+namespace d88test {
+
+namespace {
+
+std::string state_name(FileState state)
+{
+    switch (state) {
+    case FileState::Ok:
+        return "ok";
+    case FileState::Flagged:
+        return "flagged";
+    case FileState::Unread:
+        return "unread";
+    case FileState::Outside:
+        return "outside";
+    case FileState::Reserved:
+        return "reserved";
+    }
+    return "?";
+}
+
+} // namespace
+
+PlannedRun plan_run(const std::string& path)
+{
+    PlannedRun planned;
+    static D88Reader reader; // its window is large for a stack
+    if (!reader.open(path.c_str())) {
+        return planned;
+    }
+    VolumeRun run(reader);
+    RunPlan plan(reader, run, PlanOptions{});
+    while (plan.next_disk()) {
+        if (plan.disk().ends_run()) {
+            continue;
+        }
+        std::vector<PlannedRun::File>& files = planned.files.emplace_back();
+        plan.for_each_file([&](const PlannedFile& file) {
+            PlannedRun::File& facts = files.emplace_back();
+            facts.name = file.name;
+            facts.state = state_name(file.state);
+            facts.written = file.written();
+            facts.unread = file.coverage.unread_bytes;
+            for (int32_t k = 0; k < file.flagged_count; ++k) {
+                facts.flags.emplace_back(file.flagged[k].track, file.flagged[k].sector);
+            }
+            if (file.state != FileState::Outside) {
+                facts.bytes.assign(plan.data(file), plan.data(file) + file.entry.file_size);
+            }
+        });
+    }
+    planned.stop = plan.end_disk();
+    reader.open(nullptr);
+    return planned;
+}
+
+} // namespace d88test

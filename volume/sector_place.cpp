@@ -1,0 +1,101 @@
+#include "sector_place.h"
+
+namespace {
+
+// The records of a track that a search looks through.
+SectorRecord TrackRecords[kSearchedRecords];
+
+// Sector data read only to count them.
+uint8_t SectorScratch[TrackLayout::kLongSectorBytes];
+
+// Whether a scan into kSearchedRecords records may have stopped short of the
+// track's end.
+bool scan_full(const RecordScan& scan)
+{
+    return scan.records == kSearchedRecords && !scan.container_ends;
+}
+
+} // namespace
+
+SectorTrouble classify_sector(D88Reader& reader, int32_t track, int32_t sector)
+{
+    SectorTrouble place;
+    place.track = track;
+    place.sector = sector;
+    switch (reader.track_place(track)) {
+    case TrackPlace::Present:
+        break;
+    case TrackPlace::BeyondReach:
+        place.lack = SectorLack::BeyondReach;
+        return place;
+    case TrackPlace::Absent:
+    case TrackPlace::Negative:
+    case TrackPlace::PastDisk:
+        place.lack = SectorLack::TrackAbsent;
+        return place;
+    }
+    const int32_t c = TrackLayout::cylinder(track);
+    const int32_t h = TrackLayout::head(track);
+    const int32_t n = TrackLayout::size_code(sector);
+    const int32_t bytes = TrackLayout::sector_bytes(sector);
+    SectorRecord record;
+    if (reader.find_sector(track, c, h, sector, n, &record)) {
+        // A record of 0 data bytes is found all the same: it is short. A
+        // record whose bytes the container holds gives its place whole
+        // unread; any other is read to count what it gives.
+        const int64_t end = record.data_position + bytes;
+        const bool held = end <= reader.container_size() && end <= D88Reader::kMaxPosition;
+        place.got = record.data_size >= bytes && held
+                        ? bytes
+                        : reader.read_sector(track, c, h, sector, n, SectorScratch, bytes);
+        place.lack = place.got < bytes ? SectorLack::Short : SectorLack::None;
+        place.marks.status = record.status;
+        place.marks.deleted = record.deleted;
+        return place;
+    }
+    place.lack = SectorLack::Missing;
+    // The walk over a track's records may run on past the disk's end into
+    // what follows; only the disk's own records tell why.
+    const int64_t disk_end = static_cast<int64_t>(reader.selected_offset()) + reader.disk_size_field();
+    const RecordScan scan = reader.read_sector_records(track, TrackRecords, kSearchedRecords);
+    bool disk_ends = false;
+    for (int32_t i = 0; i < scan.records; ++i) {
+        const SectorRecord& listed = TrackRecords[i];
+        if (listed.data_position - D88Reader::kSectorHeaderSize >= disk_end) {
+            disk_ends = true;
+            break;
+        }
+        if (listed.c != c || listed.h != h || listed.r != sector) {
+            continue;
+        }
+        if (listed.n == n) {
+            place.lack = SectorLack::AfterZeroCount; // lookups stop at the count of 0 before it
+            return place;
+        }
+        if (place.lack == SectorLack::Missing) {
+            place.lack = SectorLack::SizeCode;
+            place.size_code = listed.n;
+        }
+    }
+    if (place.lack != SectorLack::Missing) {
+        return place;
+    }
+    if (!disk_ends && scan_full(scan)) {
+        place.lack = SectorLack::NotSearched;
+        return place;
+    }
+    // Stored after the count's end, the record is there but out of reach.
+    const int32_t counted = scan.records;
+    const RecordScan stored = reader.read_stored_records(track, TrackRecords, kSearchedRecords);
+    for (int32_t i = counted; i < stored.records; ++i) {
+        const SectorRecord& listed = TrackRecords[i];
+        if (listed.c == c && listed.h == h && listed.r == sector && listed.n == n) {
+            place.lack = SectorLack::PastCount;
+            return place;
+        }
+    }
+    if (scan_full(stored)) {
+        place.lack = SectorLack::NotSearched;
+    }
+    return place;
+}
