@@ -64,16 +64,6 @@ void complain_errno(const char* name, int error)
     platform::error_line("dirpull: %s: %s\n", ShownName(name).text, std::strerror(error));
 }
 
-bool file_exists(const char* name)
-{
-    FILE* probe = std::fopen(name, "rb");
-    if (probe == nullptr) {
-        return false;
-    }
-    std::fclose(probe);
-    return true;
-}
-
 // Writes file_size bytes of data to out, the freshly created output file
 // name, in one write and closes it. False, after "** write error **" and the
 // system's reason, when the file was not written whole.
@@ -144,6 +134,39 @@ void report_unindexed(const char* path)
     }
 }
 
+// Opens the output file name, new, for writing. A name already taken is
+// written over, unless it is the container being read (also through a link);
+// with -f it gets '$' appended until a new file can be made by it. Null, after
+// saying why, when there is no file to write.
+FILE* open_output(char* name, const Options& options, const platform::FileIdentity* container)
+{
+    FILE* out = nullptr;
+    int error = 0;
+    const auto taken = [&](const char* candidate) {
+        error = platform::create_new_file(candidate, &out);
+        return error == EEXIST;
+    };
+    if (options.rename_duplicates) {
+        if (!make_name_free(name, taken)) {
+            platform::error_line("dirpull: %s: no free name of up to %zu bytes; not written\n",
+                                 ShownName(name).text, kLongestName);
+            return nullptr;
+        }
+    } else if (taken(name)) {
+        if (platform::names_file(name, container)) {
+            platform::error_line("dirpull: %s: is the container being read; not overwritten\n",
+                                 ShownName(name).text);
+            return nullptr;
+        }
+        out = std::fopen(name, "wb");
+        error = out == nullptr ? errno : 0;
+    }
+    if (out == nullptr) {
+        complain_errno(name, error);
+    }
+    return out;
+}
+
 // Writes one file of the directory into the current folder. False when the
 // file was not written whole.
 bool extract_entry(const DirEntry& entry, const Options& options, const platform::FileIdentity* container)
@@ -156,21 +179,10 @@ bool extract_entry(const DirEntry& entry, const Options& options, const platform
             ShownName(name).text, entry.start_track, entry.start_unit, entry.file_size);
         return false;
     }
-    if (options.rename_duplicates && !make_name_free(name, file_exists)) {
-        platform::error_line("dirpull: %s: no free name of up to %zu bytes; not written\n", ShownName(name).text,
-                             kLongestName);
-        return false;
-    }
-    if (platform::names_file(name, container)) {
-        platform::error_line("dirpull: %s: is the container being read; not overwritten\n",
-                             ShownName(name).text);
-        return false;
-    }
-    // The probe: creating the file (or cutting it to zero length) must succeed
-    // before the entry is listed. The same stream then writes the data.
-    FILE* out = std::fopen(name, "wb");
+    // The probe: creating the file must succeed before the entry is listed.
+    // The same stream then writes the data.
+    FILE* out = open_output(name, options, container);
     if (out == nullptr) {
-        complain_errno(name, errno);
         return false;
     }
     print_listing_line(name, entry);

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,14 @@ int file_identity(const char* path, FileIdentity* identity)
     identity->device = static_cast<uint64_t>(info.st_dev);
     identity->inode = static_cast<uint64_t>(info.st_ino);
     return 0;
+}
+
+int create_new_file(const char* path, FILE** out)
+{
+    // "x": O_CREAT | O_EXCL, in the C library's one open; a descriptor put
+    // into a stream afterwards would cost the stream's own look at it.
+    *out = std::fopen(path, "wbx");
+    return *out != nullptr ? 0 : errno;
 }
 
 int make_directory(const char* name)

@@ -1,7 +1,11 @@
 #include "platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 namespace platform {
@@ -56,6 +60,22 @@ int file_identity(const char* path, FileIdentity* identity)
     // The volume and the file's index on it tell files apart, hard links included.
     identity->device = info.dwVolumeSerialNumber;
     identity->inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return 0;
+}
+
+int create_new_file(const char* path, FILE** out)
+{
+    *out = nullptr;
+    const int file = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (file < 0) {
+        return errno;
+    }
+    *out = _fdopen(file, "wb");
+    if (*out == nullptr) {
+        const int error = errno;
+        _close(file);
+        return error;
+    }
     return 0;
 }
 

@@ -294,6 +294,17 @@ std::vector<Fault> faults()
          [](const std::string& root) {
              fs::create_hard_link(root + "/c.d88", root + "/work/GAME.BIN");
          }},
+        // -f takes the next name rather than the container's.
+        {"pull with -f onto the container through a symbolic link",
+         true,
+         {"../c.d88", "-d", "-f"},
+         "\n[FIRST]\n" + std::string("GAME.BIN$  ") + kGameLine.substr(11) + kNoteLine + "\n[SECOND]\n" +
+             kDataLine,
+         "",
+         {{"work/GAME.BIN$", kGame}, {"work/NOTE.BAS", kNote}, {"work/DATA.BAS", kData}},
+         [](const std::string& root) {
+             link_to("../c.d88", root + "/work/GAME.BIN");
+         }},
         {"pull entries named . and ..",
          true,
          {"../c.d88"},
