@@ -141,7 +141,7 @@ dd=$(median_ms dd)
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "Medians of $reps runs ($short_reps for the whole-disk cut), wall time in ms:"
-printf '  %-44s %9s %s\n' "dirpull, 64 disks, $files files" "$d64" "$(ratio "$d64" "$b64")x the baseline"
+printf '  %-44s %9s %s\n' "dirpull, 64 disks, $files files" "$d64" "$(ratio "$d64" "$b64")x the baseline (goal: at most 1.05x)"
 printf '  %-44s %9s\n' "baseline writing the same tree" "$b64"
 printf '  %-44s %9s %s\n' "sectorcut, whole disk ($cut_bytes bytes)" "$sc" "$(ratio "$sc" "$dd")x dd"
 printf '  %-44s %9s\n' "dd, the same number of bytes in one block" "$dd"
@@ -162,8 +162,9 @@ printf '  dirpull  total %s: openat %s, write %s, close %s, stat %s, read %s, ls
 baseline_calls="baseline-calls.txt"
 printf '  baseline total %s: openat %s, write %s, close %s\n' "$(per_file total $baseline_calls)" \
   "$(per_file openat $baseline_calls)" "$(per_file write $baseline_calls)" "$(per_file close $baseline_calls)"
-printf '  dirpull makes %sx the baseline'"'"'s calls (goal: at most 1.05x)\n' \
+printf '  dirpull makes %sx the baseline'"'"'s calls; beyond one openat, write and close a file, its own are the\n' \
   "$(ratio "$(per_file total)" "$(per_file total $baseline_calls)")"
+echo "  container's reads and seeks, the listing's writes and the folders' mkdir, chdir and fchdir"
 echo
 echo "Peak memory (max RSS, KiB):"
 printf '  dirpull %s, baseline %s, sectorcut %s, dd %s\n' "$dirpull_peak" "$baseline_peak" "$cut_peak" "$dd_peak"
