@@ -4,14 +4,22 @@
 // each file whose bytes lie inside the volume goes to a checksum instead of a
 // file. What the run says of each file's bytes is held against the source of
 // every byte, and the shared wordings are formatted for every file and stop.
+// The run's whole account is held against the test support's model of the
+// volume run, made from the input's bytes alone: the disks, the disk whose
+// directory ends the run, and of every file its name, its bytes, its unread
+// count, the place of the first, its sources and its state.
 //
 // Input: the container.
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "d88_reader.h"
 #include "fuzz_support.h"
 #include "volume.h"
+#include "volume_model.h"
 #include "volume_run.h"
 #include "volume_text.h"
 
@@ -24,7 +32,53 @@ bool host_safe(char c)
     return std::strchr("?*/\\:<>|", c) == nullptr && c != '\0';
 }
 
-void check_entry(const VolumeRun& run, const DirEntry& entry, uint32_t* sink)
+// The file's state as the programs tell it from the run's account: a name
+// that names a folder, bytes unread, a record with trouble marks that gave
+// some of its bytes, or none of these; and the places of those records.
+std::string state_of(VolumeRun& run, const DirEntry& entry, const char* name,
+                     std::vector<std::pair<int, int>>* flags)
+{
+    const int32_t offset = entry_data_offset(entry);
+    for_each_place(offset, entry.file_size, [&](int32_t t, int32_t r, int32_t) {
+        const int32_t start = t * TrackLayout::kTrackBytes + TrackLayout::sector_offset(r);
+        const int32_t first = start > offset ? start : offset;
+        if (run.source(first) == run.current_disk() && run.record_marks(t, r).flagged()) {
+            flags->emplace_back(t, r);
+        }
+    });
+    return names_folder(name)                     ? "reserved"
+           : run.coverage(entry).unread_bytes > 0 ? "unread"
+           : !flags->empty()                      ? "flagged"
+                                                  : "ok";
+}
+
+// The run's account of the file against the model's.
+void check_against_model(VolumeRun& run, const DirEntry& entry, const char* name,
+                         const d88test::model::File& truth)
+{
+    FUZZ_CHECK(truth.name == name);
+    FUZZ_CHECK((truth.state == "outside") == !entry_data_inside(entry));
+    if (truth.state == "outside") {
+        return;
+    }
+    FUZZ_CHECK(truth.size == entry.file_size);
+    FUZZ_CHECK(truth.bytes.empty() ||
+               std::memcmp(run.data(entry), truth.bytes.data(), truth.bytes.size()) == 0);
+    const FileCoverage coverage = run.coverage(entry);
+    FUZZ_CHECK(coverage.unread_bytes == truth.unread);
+    FUZZ_CHECK(coverage.first_track == truth.first_track && coverage.first_sector == truth.first_sector);
+    std::vector<std::pair<int, int>> sources;
+    coverage.for_each_source([&](int32_t source, int32_t bytes) { sources.emplace_back(source, bytes); });
+    FUZZ_CHECK(sources.size() == truth.stands.size());
+    for (size_t k = 0; k < sources.size(); ++k) {
+        FUZZ_CHECK(sources[k].first == truth.stands[k].source && sources[k].second == truth.stands[k].bytes);
+    }
+    std::vector<std::pair<int, int>> flags;
+    FUZZ_CHECK(state_of(run, entry, name, &flags) == truth.state);
+    FUZZ_CHECK(flags == truth.flags);
+}
+
+void check_entry(VolumeRun& run, const DirEntry& entry, const d88test::model::File& truth, uint32_t* sink)
 {
     // The name: 1 to 10 bytes that the host can take, in a buffer whose
     // remaining bytes stay as they were.
@@ -39,6 +93,7 @@ void check_entry(const VolumeRun& run, const DirEntry& entry, uint32_t* sink)
     for (size_t i = length + 1; i < sizeof name; ++i) {
         FUZZ_CHECK(name[i] == 0x5A);
     }
+    check_against_model(run, entry, name, truth);
 
     // What the listing line shows.
     const int32_t offset_in_track = track_offset(entry);
@@ -108,6 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     D88Reader reader;
     FUZZ_CHECK(reader.open(scratch.write(data, size)));
+    const d88test::Bytes container(data, data + size);
+    const d88test::model::Run truth = d88test::model::Container(container).run();
+    FUZZ_CHECK(reader.disk_count() == truth.disks);
     // A run starts with zeroed buffers, so each input's result is its own.
     VolumeRun run(reader);
     uint32_t sink = 0;
@@ -115,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t d = 0; d < reader.disk_count(); ++d) {
         const DirectoryRead directory = run.begin_disk(d);
         FUZZ_CHECK(directory.bytes >= 0 && directory.bytes <= kDirectoryBytes);
+        FUZZ_CHECK(directory.complete() == (truth.stop != d));
         if (!directory.complete()) {
             const SectorTrouble& trouble = directory.trouble;
             FUZZ_CHECK(trouble.track == kDirectoryTrack && trouble.sector >= kDirectoryFirstSector &&
@@ -124,11 +183,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break; // as in dirpull: a disk without a complete directory ends the run
         }
         run.load();
+        const std::vector<d88test::model::File>& model_files = truth.files[static_cast<size_t>(d)];
+        size_t k = 0;
         run.for_each_file([&](const DirEntry& entry, int32_t) {
             FUZZ_CHECK(entry_kind(entry) == EntryKind::File);
-            check_entry(run, entry, &sink);
+            FUZZ_CHECK(k < model_files.size());
+            check_entry(run, entry, model_files[k++], &sink);
             ++files;
         });
+        FUZZ_CHECK(k == model_files.size());
         FUZZ_CHECK(files <= (d + 1) * kDirectoryEntries);
     }
     d88fuzz::written_checksum = sink;
