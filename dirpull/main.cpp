@@ -142,6 +142,7 @@ FILE* open_output(char* name, const Options& options, const platform::FileIdenti
 {
     FILE* out = nullptr;
     int error = 0;
+    // Creates the file new by that name; true when the name is already taken.
     const auto taken = [&](const char* candidate) {
         error = platform::create_new_file(candidate, &out);
         return error == EEXIST;
