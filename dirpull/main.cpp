@@ -126,9 +126,60 @@ void report_unindexed(const char* path)
     }
 }
 
+// With -f, the plan asks whether a name is taken at the moment it plans the
+// file, and the answer is an attempt to create the file new by that name: a
+// free name costs nothing beyond the file's own open. The stream waits here
+// for extract_entry. Nothing is created while the disk's folder could not be
+// entered.
+struct Creation {
+    bool allowed = false; // the current folder is the disk's
+    FILE* out = nullptr;  // the file created by the name last found free
+    int error = 0;        // or why it could not be created
+};
+Creation Created;
+
+bool taken_by_creating(const char* name)
+{
+    if (!Created.allowed) {
+        return false;
+    }
+    Created.error = platform::create_new_file(name, &Created.out);
+    return Created.error == EEXIST;
+}
+
+// Opens the planned file's path, new, for writing. A path already taken is
+// written over, unless it is the container being read (also through a link).
+// Null, after saying why, when there is no file to write.
+FILE* open_output(const char* name, bool renamed, const platform::FileIdentity* container)
+{
+    FILE* out = nullptr;
+    int error = 0;
+    if (renamed) {
+        out = Created.out; // created as the plan found the name free
+        error = Created.error;
+        Created.out = nullptr;
+    } else {
+        error = platform::create_new_file(name, &out);
+        if (error == EEXIST) {
+            if (platform::names_file(name, container)) {
+                platform::error_line("dirpull: %s: is the container being read; not overwritten\n",
+                                     ShownName(name).text);
+                return nullptr;
+            }
+            out = std::fopen(name, "wb");
+            error = out == nullptr ? errno : 0;
+        }
+    }
+    if (out == nullptr) {
+        complain_errno(name, error);
+    }
+    return out;
+}
+
 // Writes one file of the plan into the current folder. False when the file
 // was not written whole.
-bool extract_entry(const RunPlan& plan, const PlannedFile& file, const platform::FileIdentity* container)
+bool extract_entry(const RunPlan& plan, const PlannedFile& file, bool renamed,
+                   const platform::FileIdentity* container)
 {
     const DirEntry& entry = file.entry;
     const char* name = file.path;
@@ -143,18 +194,11 @@ bool extract_entry(const RunPlan& plan, const PlannedFile& file, const platform:
                              kLongestName);
         return false;
     }
-    if (platform::names_file(name, container)) {
-        platform::error_line("dirpull: %s: is the container being read; not overwritten\n",
-                             ShownName(name).text);
-        return false;
-    }
-    // The probe: creating the file (or cutting it to zero length) must succeed
-    // before the entry is listed. The same stream then writes the data. A
-    // folder's own name fails here, as the plan foresees, with the system's
-    // reason.
-    FILE* out = std::fopen(name, "wb");
+    // The probe: creating the file must succeed before the entry is listed.
+    // The same stream then writes the data. A folder's own name fails here,
+    // as the plan foresees, with the system's reason.
+    FILE* out = open_output(name, renamed, container);
     if (out == nullptr) {
-        complain_errno(name, errno);
         return false;
     }
     print_listing_line(name, entry);
@@ -201,7 +245,7 @@ int main(int argc, char** argv)
     bool failed = false;
     // With -f, a name is taken by anything the folder holds, from before the
     // run or from it.
-    RunPlan plan(reader, Run, options, platform::name_exists);
+    RunPlan plan(reader, Run, options, taken_by_creating);
     while (plan.next_disk()) {
         const DiskPlan& disk = plan.disk();
         if (disk.ends_run()) {
@@ -224,9 +268,10 @@ int main(int argc, char** argv)
         }
         // The disk is loaded all the same: the disks after it find its bytes
         // in the image, as the plan has them.
+        Created.allowed = entered;
         plan.for_each_file([&](const PlannedFile& file) {
             if (entered) {
-                failed = !extract_entry(plan, file, container) || failed;
+                failed = !extract_entry(plan, file, options.rename_duplicates, container) || failed;
             }
         });
         if (use_subdirectories && entered) {

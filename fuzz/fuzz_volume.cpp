@@ -4,15 +4,24 @@
 // each file whose bytes lie inside the volume goes to a checksum instead of a
 // file. What the run says of each file's bytes is held against the source of
 // every byte, and the shared wordings are formatted for every file and stop.
+// The run's whole account is held against the test support's model of the
+// volume run, made from the input's bytes alone: the disks, the disk whose
+// directory ends the run, and of every file its name, its bytes, its unread
+// count, the place of the first, its sources and its state.
 //
 // Input: the container.
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "d88_reader.h"
 #include "fuzz_support.h"
+#include "marks.h"
 #include "run_plan.h"
 #include "volume.h"
+#include "volume_model.h"
 #include "volume_run.h"
 #include "volume_text.h"
 
@@ -23,6 +32,35 @@ d88fuzz::ScratchContainer scratch;
 bool host_safe(char c)
 {
     return std::strchr("?*/\\:<>|", c) == nullptr && c != '\0';
+}
+
+// The plan's account of the file against the model's.
+void check_against_model(const VolumeRun& run, const PlannedFile& file, const d88test::model::File& truth)
+{
+    const DirEntry& entry = file.entry;
+    FUZZ_CHECK(truth.name == file.name);
+    FUZZ_CHECK(truth.state == row_of(kFileStates, file.state).json);
+    FUZZ_CHECK((truth.state == "outside") == !entry_data_inside(entry));
+    if (truth.state == "outside") {
+        return;
+    }
+    FUZZ_CHECK(truth.size == entry.file_size);
+    FUZZ_CHECK(truth.bytes.empty() ||
+               std::memcmp(run.data(entry), truth.bytes.data(), truth.bytes.size()) == 0);
+    const FileCoverage& coverage = file.coverage;
+    FUZZ_CHECK(coverage.unread_bytes == truth.unread);
+    FUZZ_CHECK(coverage.first_track == truth.first_track && coverage.first_sector == truth.first_sector);
+    std::vector<std::pair<int, int>> sources;
+    coverage.for_each_source([&](int32_t source, int32_t bytes) { sources.emplace_back(source, bytes); });
+    FUZZ_CHECK(sources.size() == truth.stands.size());
+    for (size_t k = 0; k < sources.size(); ++k) {
+        FUZZ_CHECK(sources[k].first == truth.stands[k].source && sources[k].second == truth.stands[k].bytes);
+    }
+    std::vector<std::pair<int, int>> flags;
+    for (int32_t k = 0; k < file.flagged_count; ++k) {
+        flags.emplace_back(file.flagged[k].track, file.flagged[k].sector);
+    }
+    FUZZ_CHECK(flags == truth.flags);
 }
 
 void check_entry(const VolumeRun& run, const DirEntry& entry, uint32_t* sink)
@@ -109,6 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     D88Reader reader;
     FUZZ_CHECK(reader.open(scratch.write(data, size)));
+    const d88test::Bytes container(data, data + size);
+    const d88test::model::Run truth = d88test::model::Container(container).run();
+    FUZZ_CHECK(reader.disk_count() == truth.disks);
     // A run starts with zeroed buffers, so each input's result is its own.
     VolumeRun run(reader);
     RunPlan plan(reader, run, PlanOptions{});
@@ -118,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t d = plan.disk().disk;
         const DirectoryRead& directory = plan.disk().directory;
         FUZZ_CHECK(directory.bytes >= 0 && directory.bytes <= kDirectoryBytes);
+        FUZZ_CHECK(directory.complete() == (truth.stop != d));
         if (plan.disk().ends_run()) {
             const SectorTrouble& trouble = directory.trouble;
             FUZZ_CHECK(trouble.track == kDirectoryTrack && trouble.sector >= kDirectoryFirstSector &&
@@ -126,12 +168,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             format_directory_stop(text, sizeof text, directory, d, reader.disk_count());
             continue; // the plan ends the run here
         }
+        const std::vector<d88test::model::File>& model_files = truth.files[static_cast<size_t>(d)];
+        size_t k = 0;
         plan.for_each_file([&](const PlannedFile& file) {
             FUZZ_CHECK(entry_kind(file.entry) == EntryKind::File);
             FUZZ_CHECK(file.flagged_count >= 0 && file.flagged_count <= kMaxFilePlaces);
+            FUZZ_CHECK(k < model_files.size());
+            check_against_model(run, file, model_files[k++]);
             check_entry(run, file.entry, &sink);
             ++files;
         });
+        FUZZ_CHECK(k == model_files.size());
         FUZZ_CHECK(files <= (d + 1) * kDirectoryEntries);
     }
     d88fuzz::written_checksum = sink;

@@ -196,6 +196,18 @@ void volume_seeds()
                       Bytes(8, static_cast<uint8_t>(i)));
     }
     put("volume", "full-directory", build({volume_disk(full, "FULL", {1, 2, 3})}));
+    // The account's cases: a second disk with the same directory over the
+    // first, so that a file's bytes come from both disks and the zeros; a
+    // sector recorded short on each, and a record with a status.
+    Volume both;
+    both.add_file("OVER", "BIN", 1, 1, 1, 0x8000, Bytes(5000, 0x71));
+    both.add_file("MARK", "BAS", 0, 2, 1, 0, Bytes(2000, 0x72));
+    Disk base = volume_disk(both, "BASE", {1});
+    base.tracks[1].sectors[4].data.resize(200); // sector 5: zeros after its 200 bytes
+    Disk over = volume_disk(both, "OVER", {1, 2});
+    over.tracks[1].sectors[1].data.resize(300); // sector 2 ends the run: BASE's bytes stand after it
+    over.tracks[2].sectors[0].status = 0xB0;    // a data CRC error
+    put("volume", "two-layers", build({base, over}));
 }
 
 // ---- cutter: arguments, NUL, container ---------------------------------------

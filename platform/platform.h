@@ -25,9 +25,12 @@ int file_identity(const char* path, FileIdentity* identity);
 // file, or a null identity, answers no.
 bool names_file(const char* path, const FileIdentity* identity);
 
-// Whether name, relative to the current directory, names an entry of any
-// kind: a file, a folder, a link (even one that leads nowhere) or another.
-bool name_exists(const char* name);
+// Creates the file path, new, for writing bytes as they are: 0 and the
+// stream in *out, or the error number; EEXIST when anything already has that
+// name (a symbolic link too, even one that leads nowhere), which is then left
+// as it is. The creation is one system call: a name that is free costs
+// nothing more than the file's own open, write and close.
+int create_new_file(const char* path, FILE** out);
 
 // Creates directory name in the current directory; 0, or the error number
 // (EEXIST when something of that name is already there).

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,10 +23,12 @@ int file_identity(const char* path, FileIdentity* identity)
     return 0;
 }
 
-bool name_exists(const char* name)
+int create_new_file(const char* path, FILE** out)
 {
-    struct stat info {};
-    return lstat(name, &info) == 0;
+    // "x": O_CREAT | O_EXCL, in the C library's one open; a descriptor put
+    // into a stream afterwards would cost the stream's own look at it.
+    *out = std::fopen(path, "wbx");
+    return *out != nullptr ? 0 : errno;
 }
 
 int make_directory(const char* name)

@@ -1,7 +1,11 @@
 #include "platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 namespace platform {
@@ -59,9 +63,20 @@ int file_identity(const char* path, FileIdentity* identity)
     return 0;
 }
 
-bool name_exists(const char* name)
+int create_new_file(const char* path, FILE** out)
 {
-    return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+    *out = nullptr;
+    const int file = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (file < 0) {
+        return errno;
+    }
+    *out = _fdopen(file, "wb");
+    if (*out == nullptr) {
+        const int error = errno;
+        _close(file);
+        return error;
+    }
+    return 0;
 }
 
 int make_directory(const char* name)

@@ -8,7 +8,8 @@
 #     and the container, against d88info -t (no hashes) and against sha256sum
 #     over the container's bytes and over the files dirpull extracts;
 #   - bytes read from the kernel per container byte, system calls per
-#     extracted file (strace), and peak memory (/usr/bin/time);
+#     extracted file of dirpull and of the baseline (strace), and peak memory
+#     (/usr/bin/time);
 #   - the reader's and the SHA-256's Google Benchmarks (bytes a second).
 # Prints medians of several repetitions and their ratios.
 #
@@ -26,7 +27,7 @@ build=$root/build-bench
 
 . scripts/lib.sh
 . scripts/need_packages.sh
-need_packages bench.sh cmake make g++ libssl-dev libbenchmark-dev strace time
+need_packages bench.sh "${build_packages[@]}" libbenchmark-dev strace time
 
 cmake -S . -B "$build" -DD88_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j 2 >/dev/null
@@ -137,11 +138,15 @@ cd .. && rm -rf run && mkdir run && cd run
 cut_read=$(bytes_read "$sectorcut" ../c1.d88 out.bin 0 0 1 $cut_bytes)
 cd .. && rm -rf run && mkdir run && cd run
 strace -f -c -o ../calls.txt "$dirpull" ../c64.d88 >/dev/null
+cd .. && rm -rf run && mkdir run && cd run
+strace -f -c -o ../baseline-calls.txt "$baseline" ../c64.list ../c64.blob >/dev/null
 cd .. && rm -rf run
+# per_file CALL [TABLE]: calls of that name (or "total") per extracted file in
+# strace's table (calls.txt, dirpull's).
 per_file() {
   awk -v files="$files" -v want="$1" '
     $NF == want {printf "%.2f", $4 / files; found = 1}
-    END {if (!found) printf "0"}' calls.txt
+    END {if (!found) printf "0"}' "${2:-calls.txt}"
 }
 
 peak_kib() { /usr/bin/time -f %M -o peak.txt "$@" >/dev/null 2>&1; cat peak.txt; }
@@ -170,7 +175,7 @@ mb_per_s() { awk -v b="$1" -v ms="$2" 'BEGIN {printf "%.0f MB/s", b / ms / 1000}
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "Medians of $reps runs ($short_reps for the whole-disk cut), wall time in ms:"
-printf '  %-44s %9s %s\n' "dirpull, 64 disks, $files files" "$d64" "$(ratio "$d64" "$b64")x the baseline"
+printf '  %-44s %9s %s\n' "dirpull, 64 disks, $files files" "$d64" "$(ratio "$d64" "$b64")x the baseline (goal: at most 1.05x)"
 printf '  %-44s %9s\n' "baseline writing the same tree" "$b64"
 printf '  %-44s %9s %s\n' "sectorcut, whole disk ($cut_bytes bytes)" "$sc" "$(ratio "$sc" "$dd")x dd"
 printf '  %-44s %9s\n' "dd, the same number of bytes in one block" "$dd"
@@ -192,11 +197,16 @@ echo "Bytes read from the kernel per container byte:"
 printf '  %-44s %s\n' "dirpull, 64 disks ($container bytes)" "$(ratio "$dirpull_read" "$container") ($dirpull_read bytes)"
 printf '  %-44s %s\n' "sectorcut, whole disk ($c1_bytes bytes)" "$(ratio "$cut_read" "$c1_bytes") ($cut_read bytes)"
 echo
-echo "System calls per extracted file (dirpull, 64 disks):"
-printf '  total %s: openat %s, write %s, close %s, stat %s, read %s, lseek %s\n' \
-  "$(awk -v files="$files" '$NF == "total" {printf "%.2f", $4 / files}' calls.txt)" \
-  "$(per_file openat)" "$(per_file write)" "$(per_file close)" "$(per_file newfstatat)" "$(per_file read)" \
-  "$(per_file lseek)"
+echo "System calls per extracted file (64 disks, strace -f -c; the whole process, its start included):"
+printf '  dirpull  total %s: openat %s, write %s, close %s, stat %s, read %s, lseek %s\n' \
+  "$(per_file total)" "$(per_file openat)" "$(per_file write)" "$(per_file close)" "$(per_file newfstatat)" \
+  "$(per_file read)" "$(per_file lseek)"
+baseline_calls="baseline-calls.txt"
+printf '  baseline total %s: openat %s, write %s, close %s\n' "$(per_file total $baseline_calls)" \
+  "$(per_file openat $baseline_calls)" "$(per_file write $baseline_calls)" "$(per_file close $baseline_calls)"
+printf '  dirpull makes %sx the baseline'"'"'s calls; beyond one openat, write and close a file, its own are the\n' \
+  "$(ratio "$(per_file total)" "$(per_file total $baseline_calls)")"
+echo "  container's reads and seeks, the listing's writes and the folders' mkdir, chdir and fchdir"
 echo
 echo "Peak memory (max RSS, KiB):"
 printf '  dirpull %s, baseline %s, sectorcut %s, dd %s\n' "$dirpull_peak" "$baseline_peak" "$cut_peak" "$dd_peak"

@@ -14,8 +14,7 @@ jobs=$(nproc)
 
 . scripts/lib.sh
 . scripts/need_packages.sh
-packages=(cmake make g++ clang clang-tidy libgtest-dev libgmock-dev git shellcheck)
-packages+=(libssl-dev) # SHA-256 (libcrypto), linked statically into the programs
+packages=("${build_packages[@]}" clang clang-tidy libgtest-dev libgmock-dev git shellcheck)
 # Install, manual page and Debian package checks; the Windows cross-build and Wine.
 packages+=(groff-base man-db dpkg-dev file pkg-config g++-mingw-w64-x86-64 wine64)
 packages+=(libbenchmark-dev) # the benchmark tools
@@ -57,3 +56,13 @@ D88_NATIVE_BUILD=build-check ./scripts/windows_check.sh
 
 echo "== fuzz: seed corpus, kept crash inputs, and a bounded run of each target"
 ./scripts/fuzz.sh
+
+# The tests skipped for want of the sample and real-world containers, again
+# at the end, where a newcomer looks.
+for build in build-check build-sanitize; do
+  if [ -s "$build/skipped.txt" ]; then
+    echo "check: skipped in $build:"
+    cat "$build/skipped.txt"
+  fi
+done
+echo "check: passed"

@@ -7,7 +7,11 @@
 #   crlf                   a filter: every line ends in CR LF, as the Windows
 #                          C library's text streams write it
 #   run_tests BUILD        runs every test of the build folder BUILD; fails
-#                          when one failed or was skipped, naming the reasons
+#                          when one failed; names the skipped ones with their
+#                          reasons, and fails on them too when CI is set (CI
+#                          has the sample and real-world containers that they
+#                          need beside the checkout); the skipped tests and
+#                          reasons stay in BUILD/skipped.txt for a summary
 #   run_in DIR PROGRAM ARG...   runs PROGRAM in the folder DIR, writing its
 #                          standard output, standard error and exit code to
 #                          DIR.out, DIR.err and DIR.rc
@@ -35,11 +39,19 @@ run_tests() {
   local status=0
   ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$log" || status=$?
   if grep -q '(Skipped)' "$log"; then
-    echo "$script: tests were skipped in $build; a skipped test counts as a failure here:" >&2
-    grep -E '^\s*[0-9]+ - .*\(Skipped\)' "$log" >&2 || true
-    # The reason each skipped test gave (GoogleTest prints it after "Skipped").
-    grep -A1 ': Skipped$' "$build/Testing/Temporary/LastTest.log" | grep -v -e '^--$' -e ': Skipped$' | sort -u >&2
-    status=1
+    if [ -n "${CI:-}" ]; then
+      echo "$script: tests were skipped in $build; with CI set a skipped test counts as a failure:" >&2
+      status=1
+    else
+      echo "$script: tests skipped in $build (with CI set they would fail the check):" >&2
+    fi
+    {
+      grep -E '^\s*[0-9]+ - .*\(Skipped\)' "$log" || true
+      # The reason each skipped test gave (GoogleTest prints it after "Skipped").
+      grep -A1 ': Skipped$' "$build/Testing/Temporary/LastTest.log" | grep -v -e '^--$' -e ': Skipped$' | sort -u
+    } | tee "$build/skipped.txt" >&2
+  else
+    rm -f "$build/skipped.txt"
   fi
   rm -f "$log"
   [ "$status" = 0 ] || fail "the tests in $build did not all pass"

@@ -3,11 +3,17 @@
 #
 #   . scripts/need_packages.sh
 #   need_packages SCRIPT PACKAGE...
+#   need_packages SCRIPT "${build_packages[@]}" ...
 #
 # Installs the packages that are missing, saying which, when run as root on a
 # machine with apt-get; otherwise names them, with the command that installs
 # them, and fails. On a machine without dpkg it cannot tell and lets the script
 # go on: the first missing tool then says so itself.
+
+# What building the programs needs (not their tests): the compiler, CMake,
+# make, and the library that gives them SHA-256, linked statically.
+# shellcheck disable=SC2034 # used by the scripts that source this file
+build_packages=(cmake make g++ libssl-dev)
 
 need_packages() {
   local script=$1

@@ -35,7 +35,7 @@ outdir=$1
 
 . "$root/scripts/lib.sh"
 . "$root/scripts/need_packages.sh"
-need_packages release.sh cmake make g++ libssl-dev git dpkg-dev file g++-mingw-w64-x86-64 groff-base zip
+need_packages release.sh "${build_packages[@]}" git dpkg-dev file g++-mingw-w64-x86-64 groff-base zip
 
 commit=$(git -C "$root" rev-parse --verify -q HEAD 2>/dev/null) || fail "$root is not a git checkout: a release is built from a commit"
 SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct "$commit")

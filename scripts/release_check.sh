@@ -45,7 +45,7 @@ files_are() {
 }
 
 . scripts/need_packages.sh
-need_packages release_check.sh cmake make g++ libssl-dev libgtest-dev libgmock-dev dpkg-dev binutils-mingw-w64-x86-64 \
+need_packages release_check.sh "${build_packages[@]}" libgtest-dev libgmock-dev dpkg-dev binutils-mingw-w64-x86-64 \
   wine64 unzip groff-base man-db
 . scripts/wine.sh
 find_wine release_check

@@ -116,6 +116,11 @@ std::vector<Fault> faults()
     // The names GAME.BIN to GAME.BIN and 247 '$' already taken: the next one
     // -f tries is 256 bytes long, more than a name may hold here.
     const std::string longest = "GAME.BIN" + std::string(248, '$');
+    // With -d -f and GAME.BIN taken: GAME.BIN$ and the rest as they are.
+    const std::string renamed =
+        "\n[FIRST]\nGAME.BIN$  " + kGameLine.substr(11) + kNoteLine + "\n[SECOND]\n" + kDataLine;
+    const Written renamed_written = {
+        {"work/GAME.BIN$", kGame}, {"work/NOTE.BAS", kNote}, {"work/DATA.BAS", kData}};
     return {
         // sectorcut
         {"cut to a full device",
@@ -293,6 +298,26 @@ std::vector<Fault> faults()
          {{"work/NOTE.BAS", kNote}, {"work/DATA.BAS", kData}},
          [](const std::string& root) {
              fs::create_hard_link(root + "/c.d88", root + "/work/GAME.BIN");
+         }},
+        // -f takes the next name rather than the container's, or a link's
+        // that leads nowhere (the link is not written through).
+        {"pull with -f onto a symbolic link that leads nowhere",
+         true,
+         {"../c.d88", "-d", "-f"},
+         renamed,
+         "",
+         renamed_written,
+         [](const std::string& root) {
+             link_to("../nowhere.bin", root + "/work/GAME.BIN");
+         }},
+        {"pull with -f onto the container through a symbolic link",
+         true,
+         {"../c.d88", "-d", "-f"},
+         renamed,
+         "",
+         renamed_written,
+         [](const std::string& root) {
+             link_to("../c.d88", root + "/work/GAME.BIN");
          }},
         {"pull entries named . and ..",
          true,

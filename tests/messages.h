@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "volume_model.h"
+
 namespace d88test {
 
 // sectorcut wrote fewer bytes than asked: sector r of track t of the disk was
@@ -37,13 +39,6 @@ inline std::string cut_short_sector(const std::string& out, int t, int r, int ga
            std::to_string(gave) + " of its " + std::to_string(slot) + " bytes; " + std::to_string(zeros) +
            " zero bytes stand in the output\n";
 }
-
-// Where a file's unread bytes come from: a disk, or -1 for the image's
-// zeros, and how many bytes of that source stand in the file.
-struct StandIn {
-    int source;
-    int bytes;
-};
 
 // What stands in a file's unread bytes, as the programs word it: one source
 // alone, or each with its bytes in the order given.
