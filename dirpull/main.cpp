@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console.h"
 #include "d88_reader.h"
 #include "platform.h"
 #include "volume.h"
@@ -49,14 +50,39 @@ struct Options {
 
 [[noreturn]] void print_usage(int exit_code)
 {
-    platform::error_line("%s%s%s", kUsage, kUsageNoFolders, kUsageRename);
+    using platform::ShownText;
+    using platform::Stream;
+    platform::error_line("%s%s%s", kUsage, ShownText(Stream::error, kUsageNoFolders).text,
+                         ShownText(Stream::error, kUsageRename).text);
     std::exit(exit_code);
 }
 
-// A name as our own messages show it, on one line.
+// A name as our own messages show it, on one line, and decoded for a person
+// at a terminal that reads UTF-8.
 struct ShownName {
-    char text[kNameBufferSize * 4];
-    explicit ShownName(const char* name) { format_name(text, sizeof text, name); }
+    char text[kNameBufferSize * 4 + 1];
+    explicit ShownName(const char* name)
+    {
+        format_shown_name(text, sizeof text, reinterpret_cast<const uint8_t*>(name), std::strlen(name),
+                          platform::decodes_text(platform::Stream::error));
+    }
+};
+
+// A name in the listing on standard output: its bytes as they are, but for a
+// person at a terminal that reads UTF-8 decoded as in our own messages.
+struct ListedName {
+    char decoded[kNameBufferSize * 4 + 1];
+    const char* text;
+    explicit ListedName(const char* name) : decoded(), text(name)
+    {
+        if (platform::decodes_text(platform::Stream::output)) {
+            format_shown_name(decoded, sizeof decoded, reinterpret_cast<const uint8_t*>(name),
+                              std::strlen(name), true);
+            text = decoded;
+        }
+    }
+    ListedName(const ListedName&) = delete;
+    ListedName& operator=(const ListedName&) = delete;
 };
 
 void complain_errno(const char* name, int error)
@@ -66,7 +92,7 @@ void complain_errno(const char* name, int error)
 
 bool file_exists(const char* name)
 {
-    FILE* probe = std::fopen(name, "rb");
+    FILE* probe = platform::open_file(name, "rb");
     if (probe == nullptr) {
         return false;
     }
@@ -90,8 +116,13 @@ bool write_output(FILE* out, const char* name, const uint8_t* data, int32_t file
 
 void print_listing_line(const char* name, const DirEntry& entry)
 {
-    std::printf("%-10s : [%s] trk=%02d sec=%02d trkofs=%04X ", name, entry_type(entry), entry.start_track,
-                entry_sector(entry), static_cast<unsigned>(track_offset(entry)));
+    // The name fills ten columns as its bytes do: decoded for a person, as
+    // many as it fills on a terminal of code page 932.
+    const ListedName listed(name);
+    const int pad = 10 - static_cast<int>(std::strlen(name));
+    std::printf("%s%*s : [%s] trk=%02d sec=%02d trkofs=%04X ", listed.text, pad > 0 ? pad : 0, "",
+                entry_type(entry), entry.start_track, entry_sector(entry),
+                static_cast<unsigned>(track_offset(entry)));
     if (entry_is_binary(entry)) {
         std::printf("adr=%04X", entry.load_address);
     } else {
@@ -168,7 +199,7 @@ bool extract_entry(const DirEntry& entry, const Options& options, const platform
     }
     // The probe: creating the file (or cutting it to zero length) must succeed
     // before the entry is listed. The same stream then writes the data.
-    FILE* out = std::fopen(name, "wb");
+    FILE* out = platform::open_file(name, "wb");
     if (out == nullptr) {
         complain_errno(name, errno);
         return false;
@@ -185,6 +216,7 @@ bool extract_entry(const DirEntry& entry, const Options& options, const platform
 
 int main(int argc, char** argv)
 {
+    platform::start_program(&argc, &argv);
     Options options;
     if (argc < 2) {
         print_usage(1);
@@ -200,8 +232,8 @@ int main(int argc, char** argv)
         }
     }
 
-    if (!reader.open(argv[1])) {
-        platform::error_line("%s", kCannotOpen);
+    if (!reader.open_stream(platform::open_file(argv[1], "rb"))) {
+        platform::error_line("%s", platform::ShownText(platform::Stream::error, kCannotOpen).text);
         return 1;
     }
     platform::FileIdentity identity;
@@ -227,9 +259,9 @@ int main(int argc, char** argv)
                 failed = true;
                 continue; // the disk is skipped; the next one is tried
             }
-            std::printf("\n[%s] -> %s\n", reader.disk_name(), subdirectory);
+            std::printf("\n[%s] -> %s\n", ListedName(reader.disk_name()).text, subdirectory);
         } else {
-            std::printf("\n[%s]\n", reader.disk_name());
+            std::printf("\n[%s]\n", ListedName(reader.disk_name()).text);
         }
         Run.load();
         Run.for_each_file([&](const DirEntry& entry, int32_t) {
