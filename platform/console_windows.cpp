@@ -92,7 +92,7 @@ void finish_relay()
 bool is_console(DWORD which)
 {
     DWORD mode = 0;
-    const HANDLE handle = GetStdHandle(which);
+    HANDLE handle = GetStdHandle(which);
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
@@ -113,11 +113,19 @@ void start_relay()
         CloseHandle(ReadEnd);
         return;
     }
-    Console = GetStdHandle(output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    // A handle of our own: moving the streams onto the pipe closes theirs.
+    HANDLE process = GetCurrentProcess();
+    if (DuplicateHandle(process, GetStdHandle(output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), process,
+                        &Console, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+        _close(fd);
+        CloseHandle(ReadEnd);
+        return;
+    }
     Relay = CreateThread(nullptr, 0, relay, nullptr, 0, nullptr);
     if (Relay == nullptr) {
         _close(fd);
         CloseHandle(ReadEnd);
+        CloseHandle(Console);
         return;
     }
     if (output && _dup2(fd, 1) == 0) {
