@@ -17,9 +17,9 @@ namespace {
 constexpr UINT kShiftJis = 932;
 
 // A command line holds at most 32767 UTF-16 units, so at most 16384
-// arguments, and at most two bytes of code page 932 a unit.
+// arguments, and at most three bytes of UTF-8 a unit.
 constexpr int kMaxArguments = 16384;
-char NarrowText[2 * kWidePathUnits + kMaxArguments];
+char NarrowText[3 * kWidePathUnits + kMaxArguments];
 char* Narrow[kMaxArguments + 1];
 const wchar_t* Wide[kMaxArguments];
 int Arguments = 0;
@@ -38,9 +38,8 @@ void take_command_line(int* argc, char*** argv)
     size_t used = 0;
     int taken = 0;
     for (; taken < count && taken < kMaxArguments; ++taken) {
-        const int size =
-            WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, wide[taken], -1, NarrowText + used,
-                                static_cast<int>(sizeof NarrowText - used), nullptr, nullptr);
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[taken], -1, NarrowText + used,
+                                             static_cast<int>(sizeof NarrowText - used), nullptr, nullptr);
         if (size <= 0) {
             return; // cannot be: the C library's arguments stay
         }

@@ -2,18 +2,16 @@
 //
 // The programs work on byte strings: the Japanese messages and the names of
 // a disk are Shift-JIS (code page 932) bytes, and so they go to a file or a
-// pipe, byte for byte. A person at a terminal reads them decoded:
-//   - POSIX: when standard output or standard error is a terminal and the
-//     locale of the environment reads UTF-8, the Shift-JIS pieces of the text
-//     written there are decoded to UTF-8 (shown_text); paths typed on the
-//     command line are written as they are, in the terminal's own encoding.
-//   - Windows: the command line is taken as typed (UTF-16) and held as code
-//     page 932 bytes, like the names of a disk, whatever the system's code
-//     page; a path reaches the file system as the UTF-16 text it was typed as,
-//     and a name of a disk as its code page 932 decoding. When standard output
-//     or standard error is a console, everything written there is decoded
-//     from code page 932 on its way and written as UTF-16 (WriteConsoleW).
-// Bytes that do not decode show as \xNN.
+// pipe, byte for byte. Paths from the command line are the system's: bytes
+// on POSIX, UTF-8 on Windows. A person reads the Shift-JIS pieces decoded to
+// UTF-8 (shown_text, and the names through format_shown_name), bytes that do
+// not decode as \xNN, where text goes to
+//   - POSIX: a terminal whose locale reads UTF-8;
+//   - Windows: a console, which gets the text through a pipe and a thread
+//     that writes it as UTF-16 (WriteConsoleW), whatever the code page.
+// On Windows the command line is taken as typed (UTF-16); a path from it
+// reaches the file system as it was typed, a name of a disk as its code page
+// 932 decoding, as a Japanese Windows decodes it.
 #ifndef D88_PLATFORM_CONSOLE_H
 #define D88_PLATFORM_CONSOLE_H
 
@@ -24,14 +22,13 @@ namespace platform {
 enum class Stream { output, error };
 
 // The first thing main does. On Windows it replaces argc and argv by the
-// command line as typed, and sets up the consoles; on POSIX it looks at
-// standard output and standard error and the locale's character set (and
-// leaves the C library in the "C" locale, as it finds it).
+// command line as typed, in UTF-8, and sets up the consoles; on POSIX it
+// looks at standard output and standard error and the locale's character
+// set (and leaves the C library in the "C" locale, as it finds it).
 void start_program(int* argc, char*** argv);
 
-// Whether the Shift-JIS text written on stream is to be decoded to UTF-8 by
-// the program: on POSIX, a terminal in a UTF-8 locale. Never on Windows,
-// where the console decodes it all.
+// Whether the Shift-JIS text written on stream is to be decoded to UTF-8: a
+// terminal in a UTF-8 locale on POSIX, a console on Windows.
 bool decodes_text(Stream stream);
 
 // The Shift-JIS text sjis as stream shows it: decoded into buffer (size

@@ -1,6 +1,5 @@
 #include "console.h"
 
-#include "cp932.h"
 #include "wide_path.h"
 
 #include <cstdint>
@@ -16,21 +15,35 @@ namespace platform {
 namespace {
 
 // Standard output and standard error, when they are a console, write into
-// one pipe; a thread reads it, decodes the bytes from code page 932 and
-// writes them to the console as UTF-16. One pipe for both keeps their order.
+// one pipe; a thread reads it and writes the UTF-8 text to the console as
+// UTF-16. One pipe for both keeps their order.
 HANDLE Console = nullptr; // where the text goes
 HANDLE ReadEnd = nullptr;
 HANDLE Relay = nullptr; // the thread
 bool Relayed[2] = {false, false};
 
 constexpr size_t kChunk = 4096;
-uint8_t Bytes[kChunk + 1]; // what was read, and a lead byte held from the read before
-char Utf8[(kChunk + 1) * cp932_utf8_per_byte + 1];
-wchar_t Utf16[(kChunk + 1) * cp932_utf8_per_byte + 1];
+char Utf8[kChunk + 4]; // what was read, after the start of a character held from the read before
+wchar_t Utf16[kChunk + 4];
 
-void write_console(const char* text, size_t length)
+// How many of the size bytes of text end in whole UTF-8 characters: a lead
+// byte among the last three whose character goes on past the end is held.
+size_t whole_characters(const char* text, size_t size)
 {
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), Utf16,
+    for (size_t back = 1; back <= 3 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(text[size - back]);
+        if ((byte & 0xC0U) == 0x80U) {
+            continue; // a continuation byte: its lead byte is further back
+        }
+        const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+void write_console(size_t size)
+{
+    const int units = MultiByteToWideChar(CP_UTF8, 0, Utf8, static_cast<int>(size), Utf16,
                                           static_cast<int>(sizeof Utf16 / sizeof Utf16[0]));
     for (int done = 0; done < units;) {
         DWORD written = 0;
@@ -42,35 +55,22 @@ void write_console(const char* text, size_t length)
     }
 }
 
-// Decodes and writes size bytes of Bytes; what is left undecoded (a lead
-// byte whose second byte is still to come) moves to the front. The held count.
-size_t pass_on(size_t size, bool more_follows)
-{
-    size_t length = 0;
-    size_t taken = 0;
-    if (decode_cp932_text(Bytes, size, more_follows, Utf8, sizeof Utf8, &length, &taken) != 0) {
-        // No converter: the bytes as they are, in the console's code page.
-        DWORD written = 0;
-        WriteFile(Console, Bytes, static_cast<DWORD>(size), &written, nullptr);
-        return 0;
-    }
-    write_console(Utf8, length);
-    std::memmove(Bytes, Bytes + taken, size - taken);
-    return size - taken;
-}
-
 DWORD WINAPI relay(void* /*unused*/)
 {
     size_t held = 0;
     for (;;) {
         DWORD got = 0;
-        if (ReadFile(ReadEnd, Bytes + held, static_cast<DWORD>(kChunk), &got, nullptr) == 0 || got == 0) {
+        if (ReadFile(ReadEnd, Utf8 + held, static_cast<DWORD>(kChunk), &got, nullptr) == 0 || got == 0) {
             break; // every writer closed: the program ends
         }
-        held = pass_on(held + got, true);
+        const size_t size = held + got;
+        const size_t whole = whole_characters(Utf8, size);
+        write_console(whole);
+        held = size - whole;
+        std::memmove(Utf8, Utf8 + whole, held);
     }
     if (held > 0) {
-        pass_on(held, false);
+        write_console(held);
     }
     return 0;
 }
@@ -149,9 +149,9 @@ void start_program(int* argc, char*** argv)
     start_relay();
 }
 
-bool decodes_text(Stream /*stream*/)
+bool decodes_text(Stream stream)
 {
-    return false;
+    return Relayed[stream == Stream::output ? 0 : 1];
 }
 
 } // namespace platform

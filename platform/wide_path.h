@@ -7,10 +7,9 @@
 
 namespace platform::host {
 
-// Replaces argc and argv by the command line as typed, each argument held as
-// its code page 932 bytes (a character that code page lacks as '?'); the
-// UTF-16 text of every argument is kept for wide_path. Leaves them as they
-// are when the system does not give the command line.
+// Replaces argc and argv by the command line as typed, each argument held in
+// UTF-8; the UTF-16 text of every argument is kept for wide_path. Leaves
+// them as they are when the system does not give the command line.
 void take_command_line(int* argc, char*** argv);
 
 // The UTF-16 path (NUL-terminated, at most count units) by which path reaches

@@ -250,6 +250,11 @@ grep -q 'ファイルをオープンできません' "$scratch/console-open.txt"
 grep -q '^ゲーム.BAS\$* *: \[BAS\]' "$scratch/console-list.txt" || console_problems+=("the listing line")
 (cd "$names_dir/native" && console_text "$wine" "$root/build-windows/d88info/d88info.exe" c.d88) >"$scratch/console-info.txt"
 grep -q '\[ゲームDISK\]' "$scratch/console-info.txt" || console_problems+=("d88info's disk line")
+(cd "$names_dir/native" && console_text "$wine" "$root/build-windows/d88info/d88info.exe" c.d88 -s) >"$scratch/console-manifest.txt"
+grep -q '^[0-9a-f]\{64\}  000/ゲーム.BAS$' "$scratch/console-manifest.txt" || console_problems+=("the manifest")
+(cd "$names_dir/native" && console_text "$wine" "$root/build-windows/d88info/d88info.exe" 'C:\ディスク\ない.d88') \
+  >"$scratch/console-path.txt"
+grep -q '^d88info: C:\\ディスク\\ない.d88: ' "$scratch/console-path.txt" || console_problems+=("a path in a message")
 verdict console "${console_problems[@]}" || cat "$scratch"/console-*.txt | head -20
 
 echo "windows_check: $passed passed, $failed failed"
