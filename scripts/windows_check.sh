@@ -233,6 +233,11 @@ expected+=(EDIT.BIN README 'ゲーム.BAS$')
 cp "$container_dir/ゲーム.d88" "$names_dir/native/c.d88"
 (cd "$names_dir/native" && "$root/$native/dirpull/dirpull" c.d88 | crlf >../native.out) || true
 cmp -s "$names_dir/native.out" "$names_dir/folders.out" || names_problems+=("the listing on a pipe differs from the native one")
+# sectorcut's output file by a name of characters that neither code page has
+# all of: Japanese and an accented letter.
+(cd "$names_dir" && "$root/$native/sectorcut/sectorcut" native/c.d88 native.bin 0 1 1 >/dev/null &&
+  LC_ALL=C.UTF-8 "$wine" "$root/build-windows/sectorcut/sectorcut.exe" 'C:\ディスク\ゲーム.d88' 'セクタé.bin' 0 1 1 \
+    >/dev/null && cmp -s native.bin セクタé.bin) || names_problems+=("sectorcut.exe did not write セクタé.bin")
 verdict names-code-page-1252 "${names_problems[@]}" || (cd "$names_dir" && find . | sort | head -40)
 
 echo "-- a console: Wine's, on a pseudo-terminal"
