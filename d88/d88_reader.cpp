@@ -77,6 +77,16 @@ D88Reader::~D88Reader()
 
 bool D88Reader::open(const char* path)
 {
+    if (path == nullptr) {
+        open_stream(nullptr);
+        return true;
+    }
+    return open_stream(std::fopen(path, "rb"));
+}
+
+bool D88Reader::open_stream(std::FILE* opened)
+{
+    const int open_error = errno;
     if (stream != nullptr) {
         std::fclose(stream);
         stream = nullptr;
@@ -92,13 +102,11 @@ bool D88Reader::open(const char* path)
     known_size = -1;
     window_start = 0;
     window_length = 0;
-    if (path == nullptr) {
-        return true;
-    }
-    stream = std::fopen(path, "rb");
-    if (stream == nullptr) {
+    if (opened == nullptr) {
+        errno = open_error;
         return false;
     }
+    stream = opened;
     // The window does the buffering: the stream reads straight into it.
     std::setvbuf(stream, nullptr, _IONBF, 0);
     // Disks and tracks are read at their positions: a stream that cannot be

@@ -100,6 +100,12 @@ public:
     // position: a folder, a pipe or a terminal (errno tells why).
     bool open(const char* path);
 
+    // The same for a stream the caller opened for reading ("rb"), which the
+    // reader then owns and closes, for a system where a path is more than a
+    // byte string handed to std::fopen. A null stream (an open that failed)
+    // leaves the reader closed and answers false, errno as it was.
+    bool open_stream(std::FILE* opened);
+
     int32_t disk_count() const { return indexed_disks; }
 
     // Loads the header of disk index (from 0). False when no container is open,

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "d88_reader.h"
 #include "manifest.h"
 #include "platform.h"
@@ -124,6 +125,7 @@ int flush_output()
 
 int main(int argc, char** argv)
 {
+    platform::start_program(&argc, &argv);
     Options options;
     if (!parse_options(argc, argv, options)) {
         platform::error_line("%s", kUsage);
@@ -137,7 +139,7 @@ int main(int argc, char** argv)
         std::printf("d88info %s\n", D88TOOLS_VERSION);
         return flush_output();
     }
-    if (!reader.open(options.path)) {
+    if (!reader.open_stream(platform::open_file(options.path, "rb"))) {
         report(options.path, errno);
         return 1;
     }
@@ -154,7 +156,9 @@ int main(int argc, char** argv)
 
     const bool hashes = options.json && options.files;
     const Renderer& render = options.json ? kJsonRenderer : kTextRenderer;
-    const Shown shown{options.tracks, options.files, options.utf8};
+    // A person at a terminal that reads UTF-8 reads the names decoded, as -u shows them.
+    const Shown shown{options.tracks, options.files,
+                      options.utf8 || platform::decodes_text(platform::Stream::output)};
     ContainerFacts container = survey_container(reader, length);
     if (hashes) {
         hash_container(reader, container);

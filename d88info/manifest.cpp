@@ -19,8 +19,12 @@ platform::Sha256Digest Digest[kMaxFolderFiles];
 // A manifest line as sha256sum writes it: a line whose path holds a
 // backslash, a newline or a carriage return begins with a backslash, and
 // those bytes are written as \\, \n and \r.
-void print_line(const platform::Sha256Digest& digest, const char* folder, const char* name)
+void print_line(const platform::Sha256Digest& digest, const char* folder, const char* written)
 {
+    // The name as the system stores it: on Windows the UTF-8 of its decoding
+    // (three bytes a byte always fit).
+    char stored[kNameBufferSize * 3];
+    const char* const name = platform::stored_name(written, stored, sizeof stored) == 0 ? stored : written;
     const bool escaped = std::strpbrk(name, "\\\n\r") != nullptr;
     if (escaped) {
         std::putchar('\\');

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "cp932.h"
-#include "volume_text.h"
 
 namespace {
 
@@ -32,13 +31,6 @@ uint32_t code_point(const unsigned char* text, int32_t* size)
 }
 
 } // namespace
-
-void text_name(char* out, size_t size, const uint8_t* name, size_t length, bool utf8)
-{
-    if (!utf8 || platform::decode_cp932(name, length, platform::InvalidByte::escape, out, size, nullptr) != 0) {
-        format_name_bytes(out, size, name, length);
-    }
-}
 
 int32_t name_columns(const char* shown, bool utf8)
 {

@@ -1,6 +1,7 @@
-// Names as d88info shows them to people: in its text, each control byte as
-// \xNN, and with -u decoded from Shift-JIS to UTF-8; in its JSON, decoded
-// text (U+FFFD for a byte that starts no character) beside the exact bytes.
+// Names as d88info shows them to people: in its text as format_shown_name
+// (volume_text.h) writes them, with -u or on a terminal that reads UTF-8
+// decoded from Shift-JIS; in its JSON, decoded text (U+FFFD for a byte that
+// starts no character) beside the exact bytes.
 #ifndef D88INFO_NAMES_H
 #define D88INFO_NAMES_H
 
@@ -12,12 +13,7 @@
 // Room for a shown name of up to kNameBufferSize bytes.
 constexpr size_t kShownNameSize = kNameBufferSize * 4 + 1;
 
-// The length bytes of a name for the text: the bytes as they are, control
-// bytes as \xNN; with utf8, decoded to UTF-8, bytes that do not decode as
-// \xNN.
-void text_name(char* out, size_t size, const uint8_t* name, size_t length, bool utf8);
-
-// The columns that a name shown by text_name takes on a terminal: one a byte,
+// The columns that a name shown by format_shown_name (volume_text.h) takes on a terminal: one a byte,
 // or with utf8 one a character, two for a wide one (outside ASCII and the
 // half-width katakana).
 int32_t name_columns(const char* shown, bool utf8);

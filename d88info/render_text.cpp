@@ -234,7 +234,7 @@ void print_place_marks(const RecordMarks& marks)
 void print_name(const uint8_t* name, size_t length, bool utf8, int32_t width)
 {
     char shown[kShownNameSize];
-    text_name(shown, sizeof shown, name, length, utf8);
+    format_shown_name(shown, sizeof shown, name, length, utf8);
     std::printf("%s%*s", shown, std::max(0, width - name_columns(shown, utf8)), "");
 }
 

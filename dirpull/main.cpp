@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console.h"
 #include "d88_reader.h"
 #include "platform.h"
 #include "run_plan.h"
@@ -41,14 +42,39 @@ constexpr char kWriteError[] = "** write error **\n";
 
 [[noreturn]] void print_usage(int exit_code)
 {
-    platform::error_line("%s%s%s", kUsage, kUsageNoFolders, kUsageRename);
+    using platform::ShownText;
+    using platform::Stream;
+    platform::error_line("%s%s%s", kUsage, ShownText(Stream::error, kUsageNoFolders).text,
+                         ShownText(Stream::error, kUsageRename).text);
     std::exit(exit_code);
 }
 
-// A name as our own messages show it, on one line.
+// A name as our own messages show it, on one line, and decoded for a person
+// at a terminal that reads UTF-8.
 struct ShownName {
-    char text[kNameBufferSize * 4];
-    explicit ShownName(const char* name) { format_name(text, sizeof text, name); }
+    char text[kNameBufferSize * 4 + 1];
+    explicit ShownName(const char* name)
+    {
+        format_shown_name(text, sizeof text, reinterpret_cast<const uint8_t*>(name), std::strlen(name),
+                          platform::decodes_text(platform::Stream::error));
+    }
+};
+
+// A name in the listing on standard output: its bytes as they are, but for a
+// person at a terminal that reads UTF-8 decoded as in our own messages.
+struct ListedName {
+    char decoded[kNameBufferSize * 4 + 1];
+    const char* text;
+    explicit ListedName(const char* name) : decoded(), text(name)
+    {
+        if (platform::decodes_text(platform::Stream::output)) {
+            format_shown_name(decoded, sizeof decoded, reinterpret_cast<const uint8_t*>(name),
+                              std::strlen(name), true);
+            text = decoded;
+        }
+    }
+    ListedName(const ListedName&) = delete;
+    ListedName& operator=(const ListedName&) = delete;
 };
 
 void complain_errno(const char* name, int error)
@@ -72,8 +98,13 @@ bool write_output(FILE* out, const char* name, const uint8_t* data, int32_t file
 
 void print_listing_line(const char* name, const DirEntry& entry)
 {
-    std::printf("%-10s : [%s] trk=%02d sec=%02d trkofs=%04X ", name, entry_type(entry), entry.start_track,
-                entry_sector(entry), static_cast<unsigned>(track_offset(entry)));
+    // The name fills ten columns as its bytes do: decoded for a person, as
+    // many as it fills on a terminal of code page 932.
+    const ListedName listed(name);
+    const int pad = 10 - static_cast<int>(std::strlen(name));
+    std::printf("%s%*s : [%s] trk=%02d sec=%02d trkofs=%04X ", listed.text, pad > 0 ? pad : 0, "",
+                entry_type(entry), entry.start_track, entry_sector(entry),
+                static_cast<unsigned>(track_offset(entry)));
     if (entry_is_binary(entry)) {
         std::printf("adr=%04X", entry.load_address);
     } else {
@@ -166,7 +197,7 @@ FILE* open_output(const char* name, bool renamed, const platform::FileIdentity* 
                                      ShownName(name).text);
                 return nullptr;
             }
-            out = std::fopen(name, "wb");
+            out = platform::open_file(name, "wb");
             error = out == nullptr ? errno : 0;
         }
     }
@@ -213,6 +244,7 @@ bool extract_entry(const RunPlan& plan, const PlannedFile& file, bool renamed,
 
 int main(int argc, char** argv)
 {
+    platform::start_program(&argc, &argv);
     PlanOptions options;
     bool use_subdirectories = true;
     if (argc < 2) {
@@ -229,8 +261,8 @@ int main(int argc, char** argv)
         }
     }
 
-    if (!reader.open(argv[1])) {
-        platform::error_line("%s", kCannotOpen);
+    if (!reader.open_stream(platform::open_file(argv[1], "rb"))) {
+        platform::error_line("%s", platform::ShownText(platform::Stream::error, kCannotOpen).text);
         return 1;
     }
     platform::FileIdentity identity;
@@ -261,10 +293,10 @@ int main(int argc, char** argv)
                 failed = true;
                 entered = false; // the disk's files are not written; the next disk is tried
             } else {
-                std::printf("\n[%s] -> %s\n", reader.disk_name(), disk.folder);
+                std::printf("\n[%s] -> %s\n", ListedName(reader.disk_name()).text, disk.folder);
             }
         } else {
-            std::printf("\n[%s]\n", reader.disk_name());
+            std::printf("\n[%s]\n", ListedName(reader.disk_name()).text);
         }
         // The disk is loaded all the same: the disks after it find its bytes
         // in the image, as the plan has them.

@@ -26,17 +26,15 @@ constexpr size_t largest_piece = 4;
 static_assert(cp932_utf8_per_byte == largest_piece);
 static_assert(host::cp932_character_utf8_size <= largest_piece);
 
-// What byte becomes when it starts no character (or is a control byte in the
-// escape form).
-size_t invalid_piece(uint8_t byte, InvalidByte invalid, char* piece)
+// What the three forms do with the bytes that are no character of a name.
+enum class Form {
+    name_escaped,  // control bytes, a backslash and invalid bytes as \xNN
+    name_replaced, // control bytes kept, invalid bytes as U+FFFD
+    text,          // control bytes and backslashes kept, invalid bytes as \xNN
+};
+
+size_t escaped_piece(uint8_t byte, char* piece)
 {
-    if (invalid == InvalidByte::replacement) {
-        // U+FFFD in UTF-8.
-        piece[0] = '\xEF';
-        piece[1] = '\xBF';
-        piece[2] = '\xBD';
-        return 3;
-    }
     const char* const digits = "0123456789ABCDEF";
     piece[0] = '\\';
     piece[1] = 'x';
@@ -45,22 +43,42 @@ size_t invalid_piece(uint8_t byte, InvalidByte invalid, char* piece)
     return 4;
 }
 
-} // namespace
+// What byte becomes when it starts no character.
+size_t invalid_piece(uint8_t byte, Form form, char* piece)
+{
+    if (form == Form::name_replaced) {
+        // U+FFFD in UTF-8.
+        piece[0] = '\xEF';
+        piece[1] = '\xBF';
+        piece[2] = '\xBD';
+        return 3;
+    }
+    return escaped_piece(byte, piece);
+}
 
-int decode_cp932(const uint8_t* bytes, size_t size, InvalidByte invalid, char* out, size_t capacity,
-                 size_t* length)
+// Decodes as the forms say; *taken (when not null) receives the number of
+// input bytes decoded. With more_follows, a lead byte at the very end is left
+// undecoded: the byte after it is still to come.
+int decode(const uint8_t* bytes, size_t size, Form form, bool more_follows, char* out, size_t capacity,
+           size_t* length, size_t* taken_bytes)
 {
     size_t used = 0;
     int result = 0;
-    for (size_t at = 0; at < size;) {
+    size_t at = 0;
+    while (at < size) {
         const uint8_t byte = bytes[at];
+        if (more_follows && at + 1 == size && is_lead(byte)) {
+            break;
+        }
         char piece[largest_piece];
         size_t piece_size = 0;
         size_t taken = 1;
-        if (is_control_byte(byte)) {
-            if (invalid == InvalidByte::replacement) {
+        if (is_control_byte(byte) || (byte == '\\' && form != Form::text)) {
+            if (form != Form::name_escaped) {
                 piece[0] = static_cast<char>(byte);
                 piece_size = 1;
+            } else {
+                piece_size = escaped_piece(byte, piece);
             }
         } else {
             int known = EILSEQ;
@@ -72,16 +90,14 @@ int decode_cp932(const uint8_t* bytes, size_t size, InvalidByte invalid, char* o
             }
             if (known != 0 && known != EILSEQ) {
                 used = 0;
+                at = 0;
                 result = known;
                 break;
             }
             if (known != 0) {
-                piece_size = 0;
+                piece_size = invalid_piece(byte, form, piece);
                 taken = 1;
             }
-        }
-        if (piece_size == 0) {
-            piece_size = invalid_piece(byte, invalid, piece);
         }
         // Room for the piece and the NUL after it.
         if (capacity == 0 || piece_size > capacity - 1 - used) {
@@ -100,7 +116,25 @@ int decode_cp932(const uint8_t* bytes, size_t size, InvalidByte invalid, char* o
     if (length != nullptr) {
         *length = used;
     }
+    if (taken_bytes != nullptr) {
+        *taken_bytes = at;
+    }
     return result;
+}
+
+} // namespace
+
+int decode_cp932(const uint8_t* bytes, size_t size, InvalidByte invalid, char* out, size_t capacity,
+                 size_t* length)
+{
+    const Form form = invalid == InvalidByte::escape ? Form::name_escaped : Form::name_replaced;
+    return decode(bytes, size, form, false, out, capacity, length, nullptr);
+}
+
+int decode_cp932_text(const uint8_t* bytes, size_t size, bool more_follows, char* out, size_t capacity,
+                      size_t* length, size_t* taken)
+{
+    return decode(bytes, size, Form::text, more_follows, out, capacity, length, taken);
 }
 
 } // namespace platform

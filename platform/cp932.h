@@ -15,7 +15,9 @@
 //
 // Control bytes (0x00 to 0x1F and 0x7F) are no characters of a name: in the
 // escape form they are written as \xNN like invalid bytes, so that the text
-// stays on one line and a terminal acts on none of them; in the replacement
+// stays on one line and a terminal acts on none of them, and so is a
+// backslash that is a character of its own (0x5C, not the second byte of a
+// pair), so that a \ in the text always begins \xNN; in the replacement
 // form they are kept as they are (U+0000 to U+001F, U+007F), for a writer
 // that escapes them itself (JSON's \u00NN).
 #ifndef D88_PLATFORM_CP932_H
@@ -51,6 +53,15 @@ constexpr size_t cp932_utf8_per_byte = 4;
 // size * cp932_utf8_per_byte + 1 always fits.
 int decode_cp932(const uint8_t* bytes, size_t size, InvalidByte invalid, char* out, size_t capacity,
                  size_t* length);
+
+// Decodes the programs' own text (messages with their line ends, names in
+// them already shown as they should be) for a person's terminal: control
+// bytes and backslashes are kept, invalid bytes written as \xNN. With
+// more_follows, a lead byte at the very end is left for the next call, with
+// the byte that follows it; *taken receives the number of bytes decoded.
+// Results as decode_cp932's.
+int decode_cp932_text(const uint8_t* bytes, size_t size, bool more_follows, char* out, size_t capacity,
+                      size_t* length, size_t* taken);
 
 } // namespace platform
 

@@ -18,6 +18,18 @@ struct FileIdentity {
     uint64_t inode = 0;
 };
 
+// Opens the file at path as std::fopen does with mode ("rb", "wb"); null,
+// with errno set, when it cannot. On Windows the path reaches the file system
+// as start_program says (console.h).
+FILE* open_file(const char* path, const char* mode);
+
+// The name of a file created by name (a name of a disk) as the system's
+// tools read it back: on POSIX its bytes; on Windows the UTF-8 of its code
+// page 932 decoding, the UTF-16 name that Windows stores. Written into out
+// (at most size bytes with the NUL; 3 bytes a byte of name always fit): 0, or
+// E2BIG when it does not fit.
+int stored_name(const char* name, char* out, size_t size);
+
 // 0 and the identity of the file at path, or the error number.
 int file_identity(const char* path, FileIdentity* identity);
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,21 @@ namespace platform {
 namespace {
 int start_directory = -1; // descriptor of the remembered directory
 } // namespace
+
+FILE* open_file(const char* path, const char* mode)
+{
+    return std::fopen(path, mode);
+}
+
+int stored_name(const char* name, char* out, size_t size)
+{
+    const size_t length = std::strlen(name);
+    if (length >= size) {
+        return E2BIG;
+    }
+    std::memcpy(out, name, length + 1);
+    return 0;
+}
 
 int file_identity(const char* path, FileIdentity* identity)
 {

@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include "wide_path.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <direct.h>
@@ -12,11 +14,12 @@ namespace platform {
 
 namespace {
 
-// The remembered directory, by its full path. Paths through the programs'
-// narrow-character calls are at most MAX_PATH bytes; the buffer leaves room
-// for longer ones all the same.
-char start_directory[32768];
+// The remembered directory, by its full path.
+wchar_t start_directory[host::kWidePathUnits];
 bool start_remembered = false;
+
+// A path as the wide API takes it; one at a time.
+wchar_t Path[host::kWidePathUnits];
 
 // The error number of a failed Windows call, for the callers' messages.
 int error_number(DWORD error)
@@ -40,12 +43,44 @@ int error_number(DWORD error)
 
 } // namespace
 
+FILE* open_file(const char* path, const char* mode)
+{
+    wchar_t wide_mode[8];
+    size_t k = 0;
+    for (; mode[k] != '\0' && k + 1 < sizeof wide_mode / sizeof wide_mode[0]; ++k) {
+        wide_mode[k] = static_cast<wchar_t>(mode[k]);
+    }
+    wide_mode[k] = L'\0';
+    const int error = host::wide_path(path, Path, host::kWidePathUnits);
+    if (error != 0) {
+        errno = error;
+        return nullptr;
+    }
+    return _wfopen(Path, wide_mode);
+}
+
+int stored_name(const char* name, char* out, size_t size)
+{
+    // Decoded as every name of a disk is (wide_path), with no command-line
+    // argument in between.
+    const UINT shift_jis = 932;
+    if (MultiByteToWideChar(shift_jis, 0, name, -1, Path, static_cast<int>(host::kWidePathUnits)) <= 0 ||
+        WideCharToMultiByte(CP_UTF8, 0, Path, -1, out, static_cast<int>(size), nullptr, nullptr) <= 0) {
+        return E2BIG;
+    }
+    return 0;
+}
+
 int file_identity(const char* path, FileIdentity* identity)
 {
+    const int converted = host::wide_path(path, Path, host::kWidePathUnits);
+    if (converted != 0) {
+        return converted;
+    }
     // No access rights asked for: the handle only reads the file's attributes,
     // so it opens whatever other opens hold the file. Backup semantics let it
     // open a directory as well.
-    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE file = CreateFileW(Path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return error_number(GetLastError());
@@ -66,7 +101,11 @@ int file_identity(const char* path, FileIdentity* identity)
 int create_new_file(const char* path, FILE** out)
 {
     *out = nullptr;
-    const int file = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const int converted = host::wide_path(path, Path, host::kWidePathUnits);
+    if (converted != 0) {
+        return converted;
+    }
+    const int file = _wopen(Path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (file < 0) {
         return errno;
     }
@@ -81,25 +120,33 @@ int create_new_file(const char* path, FILE** out)
 
 int make_directory(const char* name)
 {
-    return _mkdir(name) == 0 ? 0 : errno;
+    const int error = host::wide_path(name, Path, host::kWidePathUnits);
+    if (error != 0) {
+        return error;
+    }
+    return _wmkdir(Path) == 0 ? 0 : errno;
 }
 
 void remember_start_directory()
 {
     if (!start_remembered) {
-        start_remembered = _getcwd(start_directory, sizeof start_directory) != nullptr;
+        start_remembered = _wgetcwd(start_directory, host::kWidePathUnits) != nullptr;
     }
 }
 
 int enter_directory(const char* name)
 {
-    if (_chdir(name) == 0) {
+    const int converted = host::wide_path(name, Path, host::kWidePathUnits);
+    if (converted != 0) {
+        return converted;
+    }
+    if (_wchdir(Path) == 0) {
         return 0;
     }
     const int error = errno;
     // A plain file of that name: say so, as the reason Windows gives for it
     // (an invalid argument or a missing path) tells less.
-    const DWORD attributes = GetFileAttributesA(name);
+    const DWORD attributes = GetFileAttributesW(Path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return ENOTDIR;
     }
@@ -108,7 +155,7 @@ int enter_directory(const char* name)
 
 int return_to_start()
 {
-    return _chdir(start_remembered ? start_directory : "..") == 0 ? 0 : errno;
+    return _wchdir(start_remembered ? start_directory : L"..") == 0 ? 0 : errno;
 }
 
 } // namespace platform

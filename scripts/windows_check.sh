@@ -184,6 +184,102 @@ check info-folder example d88info .
 check info-manifest example d88info disk.d88 -s
 check info-json-hashes example d88info disk.d88 -l -j
 
+# verdict NAME PROBLEM...: the check NAME passed when it found no problem.
+verdict() {
+  local name=$1
+  shift
+  if [ $# -eq 0 ]; then
+    passed=$((passed + 1))
+    echo "ok   $name"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $name: $*"
+    return 1
+  fi
+}
+
+echo "-- names on a Windows of code page 1252"
+# Wine takes its ANSI code page from the locale of the environment: 1252, as
+# on an English or a European Windows, for C.UTF-8. The example's names are
+# turned into Japanese ones; on Windows each file must be stored under its
+# name's code page 932 decoding, as a Japanese Windows stores it, and the
+# manifest must name it so. The table: the Shift-JIS bytes of the directory
+# entry (name and extension, 9 bytes), and the name the file gets on Windows.
+names_table=(
+  'HELLO BAS' $'\x83Q\x81[\x83\x80BAS' 'ゲーム.BAS'                    # kana
+  'LOADERBIN' $'\x93\xfa\x96\x7b\x8c\xeaBIN' '日本語.BIN'              # kanji
+  'TITLE BIN' $'\x83\x5c\x83t\x83gBIN' '・フト.BIN'                    # ソ's 0x5C made '#': 0x83 0x23 is no character
+  'SCORE DAT' $'\x80\xa0\xfd\xff  DAT' $'\u0080\uf8f0\uf8f1\uf8f3.DAT' # bytes of no character, as code page 932 maps them
+  'SORT  BAS' $'\x83Q\x81[\x83\x80BAS' 'ゲーム.BAS'                    # disk 1: the same name again
+)
+# The first disk's name becomes ゲームDISK.
+japanese_example() {
+  local script='s/GAMES DISK/\x83Q\x81[\x83\x80DISK/;' k
+  for ((k = 0; k < ${#names_table[@]}; k += 3)); do
+    script+="s/\\Q${names_table[k]}\\E/$(printf '%s' "${names_table[k + 1]}" | perl -pe 's/(.)/sprintf("\\x%02X", ord $1)/gse')/;"
+  done
+  perl -0777 -pe "$script" "$root/examples/example.d88"
+}
+names_dir=$scratch/names
+container_dir=$WINEPREFIX/drive_c/ディスク
+mkdir -p "$names_dir/folders" "$names_dir/flat" "$names_dir/native" "$container_dir"
+japanese_example >"$container_dir/ゲーム.d88"
+names_problems=()
+LC_ALL=C.UTF-8 "$wine" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP |
+  grep -Eq '^ +ACP +REG_SZ +1252' || names_problems+=("the ANSI code page is not 1252")
+# One run in disk folders, one with -d -f into one folder; the manifest of each
+# checked by sha256sum on this side.
+for run in folders flat; do
+  options=()
+  [ "$run" = folders ] || options=(-d -f)
+  (cd "$names_dir/$run" && LC_ALL=C.UTF-8 "$wine" "$root/build-windows/dirpull/dirpull.exe" 'C:\ディスク\ゲーム.d88' \
+    "${options[@]}" >../$run.out 2>../$run.err) || names_problems+=("dirpull.exe $run: exit code $?")
+  (cd "$names_dir/$run" && LC_ALL=C.UTF-8 "$wine" "$root/build-windows/d88info/d88info.exe" 'C:\ディスク\ゲーム.d88' -s \
+    "${options[@]}" >../$run.sha256 && sha256sum --quiet -c ../$run.sha256) || names_problems+=("$run: the manifest does not check")
+done
+expected=()
+for ((k = 0; k < 4 * 3; k += 3)); do expected+=("000/${names_table[k + 2]}"); done
+expected+=(000 001 001/EDIT.BIN 001/README 001/ゲーム.BAS)
+[ "$(cd "$names_dir/folders" && find . -mindepth 1 -printf '%P\n' | sort)" = "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
+  names_problems+=("the disk folders hold other names")
+expected=()
+for ((k = 0; k < 4 * 3; k += 3)); do expected+=("${names_table[k + 2]}"); done
+expected+=(EDIT.BIN README 'ゲーム.BAS$')
+[ "$(cd "$names_dir/flat" && find . -mindepth 1 -printf '%P\n' | sort)" = "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
+  names_problems+=("the -d -f folder holds other names")
+# What goes to a pipe is the native program's bytes, with CR LF.
+cp "$container_dir/ゲーム.d88" "$names_dir/native/c.d88"
+(cd "$names_dir/native" && "$root/$native/dirpull/dirpull" c.d88 | crlf >../native.out) || true
+cmp -s "$names_dir/native.out" "$names_dir/folders.out" || names_problems+=("the listing on a pipe differs from the native one")
+# sectorcut's output file by a name of characters that neither code page has
+# all of: Japanese and an accented letter.
+(cd "$names_dir" && "$root/$native/sectorcut/sectorcut" native/c.d88 native.bin 0 1 1 >/dev/null &&
+  LC_ALL=C.UTF-8 "$wine" "$root/build-windows/sectorcut/sectorcut.exe" 'C:\ディスク\ゲーム.d88' 'セクタé.bin' 0 1 1 \
+    >/dev/null && cmp -s native.bin セクタé.bin) || names_problems+=("sectorcut.exe did not write セクタé.bin")
+verdict names-code-page-1252 "${names_problems[@]}" || (cd "$names_dir" && find . | sort | head -40)
+
+echo "-- a console: Wine's, on a pseudo-terminal"
+# Wine makes a console of a terminal; what the programs write there must read
+# as Japanese in UTF-8 whatever the code page. Its drawing codes are taken out:
+# a cursor move to the right stands for as many spaces.
+console_text() {
+  { LC_ALL=C.UTF-8 script -qc "$(printf '%q ' "$@")" /dev/null </dev/null || true; } |
+    perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g; s/\e\][^\a]*\a//g; s/\r//g'
+}
+console_problems=()
+(cd "$names_dir/flat" && console_text "$wine" "$root/build-windows/dirpull/dirpull.exe" missing.d88) >"$scratch/console-open.txt"
+grep -q 'ファイルをオープンできません' "$scratch/console-open.txt" || console_problems+=("the open failure")
+(cd "$names_dir/native" && console_text "$wine" "$root/build-windows/dirpull/dirpull.exe" c.d88 -d -f) >"$scratch/console-list.txt"
+grep -q '^ゲーム.BAS\$* *: \[BAS\]' "$scratch/console-list.txt" || console_problems+=("the listing line")
+(cd "$names_dir/native" && console_text "$wine" "$root/build-windows/d88info/d88info.exe" c.d88) >"$scratch/console-info.txt"
+grep -q '\[ゲームDISK\]' "$scratch/console-info.txt" || console_problems+=("d88info's disk line")
+(cd "$names_dir/native" && console_text "$wine" "$root/build-windows/d88info/d88info.exe" c.d88 -s) >"$scratch/console-manifest.txt"
+grep -q '^[0-9a-f]\{64\}  000/ゲーム.BAS$' "$scratch/console-manifest.txt" || console_problems+=("the manifest")
+(cd "$names_dir/native" && console_text "$wine" "$root/build-windows/d88info/d88info.exe" 'C:\ディスク\ない.d88') \
+  >"$scratch/console-path.txt"
+grep -q '^d88info: C:\\ディスク\\ない.d88: ' "$scratch/console-path.txt" || console_problems+=("a path in a message")
+verdict console "${console_problems[@]}" || cat "$scratch"/console-*.txt | head -20
+
 echo "windows_check: $passed passed, $failed failed"
 
 echo "-- the end-to-end tests, run on the Windows build"
@@ -214,14 +310,17 @@ WRAPPER
 done
 e2e_status=0
 export D88_PROGRAM_DIR=$scratch/bin
+# The terminal tests need the program on a pseudo-terminal, which the
+# wrappers are not (the console is tried above).
 # D88info.CommandLine expects Linux's reason for a folder given as the
 # container, BeyondReach a 64-bit file position, which the Windows build's C
 # library does not take, and the volume run's tests of a FIFO and of entries
 # named "." and ".." expect Linux's FIFOs and Linux's reasons; the other rows
 # are cases of the list above.
 # A link that leads nowhere is a Linux link, which Wine's file system does
-# not show as an entry.
-"$native/tests/e2e_tests" --gtest_brief=1 --gtest_filter=-Dirpull.ALinkThatLeadsNowhereTakesItsName || e2e_status=$?
+# not show as an entry; the terminal's tests are the native programs' own.
+"$native/tests/e2e_tests" --gtest_brief=1 --gtest_filter=-Dirpull.ALinkThatLeadsNowhereTakesItsName:Terminal.* ||
+  e2e_status=$?
 "$native/tests/e2e_d88info_tests" --gtest_brief=1 --gtest_filter=-D88info.CommandLine:BeyondReach.*:\
 VolumeRun.AContainerOnAFifoCannotBeOpened:VolumeRun.EntriesNamedLikeFolders ||
   e2e_status=$?

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "cutter.h"
 #include "d88_reader.h"
 #include "platform.h"
@@ -96,7 +97,7 @@ bool cut_sectors(const char* outputfile, const platform::FileIdentity* container
         platform::error_line("sectorcut: %s: is the container being read; not overwritten\n", outputfile);
         return false;
     }
-    FILE* out = std::fopen(outputfile, "wb");
+    FILE* out = platform::open_file(outputfile, "wb");
     if (out == nullptr) {
         report(outputfile, errno);
         return false;
@@ -115,9 +116,13 @@ bool cut_sectors(const char* outputfile, const platform::FileIdentity* container
 
 int main(int argc, char** argv)
 {
+    platform::start_program(&argc, &argv);
+    using platform::ShownText;
+    using platform::Stream;
     if (argc < 6) {
         platform::error_line("Usage: %s [d88file] [outputfile] [diskno] [track] [Sector] (size) (offset)\n%s",
-                             argc > 0 && argv[0] != nullptr ? argv[0] : "sectorcut", kUsageNote);
+                             argc > 0 && argv[0] != nullptr ? argv[0] : "sectorcut",
+                             ShownText(Stream::error, kUsageNote).text);
         return 1;
     }
     const int32_t diskno = parse_number(argv[3]);
@@ -132,12 +137,12 @@ int main(int argc, char** argv)
         offset = parse_number(argv[7]);
     }
 
-    if (!reader.open(argv[1])) {
-        platform::error_line("%s", kCannotOpen);
+    if (!reader.open_stream(platform::open_file(argv[1], "rb"))) {
+        platform::error_line("%s", ShownText(Stream::error, kCannotOpen).text);
         return 1;
     }
     if (static_cast<int64_t>(reader.disk_count()) < static_cast<int64_t>(diskno) + 1) {
-        platform::error_line("%s", kNoSuchDisk);
+        platform::error_line("%s", ShownText(Stream::error, kNoSuchDisk).text);
         return 1;
     }
     reader.select_disk(diskno);

@@ -20,9 +20,6 @@ using namespace d88test;
 namespace {
 
 // "The disk named does not exist." in Shift-JIS.
-const std::string kNoSuchDisk = "\x8ew\x92\xe8\x82\xcc\x83"
-                                "f\x83"
-                                "B\x83X\x83N\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1.\n";
 
 Bytes zeros(size_t size)
 {
@@ -99,7 +96,7 @@ Cut cut(std::vector<std::string> args, Bytes file, std::string err = "")
 
 Cut no_such_disk(std::vector<std::string> args)
 {
-    return Cut{std::move(args), 1, kNoSuchDisk, std::nullopt};
+    return Cut{std::move(args), 1, kSectorcutNoSuchDisk, std::nullopt};
 }
 
 // The plain dirpull run: what it prints and the files it writes (folder and

@@ -248,7 +248,7 @@ const std::vector<InfoCase>& info_cases()
          {{{}, 84, true, 3584, {}}, {{}, 84, true, 3584, {}}, {{}, 83, true, 0, {}}},
          0,
          -1,
-         {"   1     481840      481840 0x20 2HD (2D)     84 yes    yes       [\x83\x65\"Q\\]",
+         {"   1     481840      481840 0x20 2HD (2D)     84 yes    yes       [\x83\x65\"Q\\x5C]",
           "     ! the media byte 0x20 says 2HD, the tracks look like 2D: 42 cylinders of 2 heads, up to 5632 data "
           "bytes a track",
           "   2     963680      476112 0x99 unknown (2D)     83 yes    no        []",

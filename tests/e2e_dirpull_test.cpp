@@ -34,9 +34,6 @@ const std::string kUsage = "Usage: dirpull.exe [d88file] [-d][-f]\n"
                            "       -f  : \x8f"
                            "d\x95\xa1\x83t\x83@\x83"
                            "C\x83\x8b\x96\xbc\x82\xc9 $ \x82\xf0\x95t\x89\xc1\x82\xb5\x82\xc4\x8fo\x97\xcd\n";
-const std::string kCannotOpen =
-    "\x83t\x83@\x83"
-    "C\x83\x8b\x82\xf0\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\n";
 
 } // namespace
 
@@ -102,8 +99,8 @@ TEST(Dirpull, ReadsOptionsFromTheSecondArgumentOn)
         {"no argument", {}, 1, "", kUsage},
         {"-?", {"c.d88", "-?"}, 1, "", kUsage},
         {"-h after -d", {"c.d88", "-d", "-h", "-q"}, 1, "", kUsage},
-        {"a lone -h is the container's name", {"-h"}, 1, "", kCannotOpen},
-        {"options before the container do not work", {"-d", "c.d88"}, 1, "", kCannotOpen},
+        {"a lone -h is the container's name", {"-h"}, 1, "", kDirpullCannotOpen},
+        {"options before the container do not work", {"-d", "c.d88"}, 1, "", kDirpullCannotOpen},
         {"an unknown option changes nothing", {"c.d88", "-x", "-D"}, 0, listing, ""},
         {"-d: no folders",
          {"c.d88", "-d"},
@@ -360,7 +357,7 @@ TEST(BothPrograms, RefuseAFolderAsTheContainer)
     const RunResult pulled = run_program({kDirpull, "."}, dir.path());
     EXPECT_EQ(pulled.exit_code, 1);
     EXPECT_EQ(pulled.out, "");
-    EXPECT_EQ(pulled.err, kCannotOpen);
+    EXPECT_EQ(pulled.err, kDirpullCannotOpen);
     const RunResult cut = run_program({kSectorcut, ".", "o.bin", "0", "0", "1"}, dir.path());
     EXPECT_EQ(cut.exit_code, 1);
     EXPECT_EQ(cut.out, "");

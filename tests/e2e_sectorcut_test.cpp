@@ -67,9 +67,6 @@ Bytes tracks(const Disk& d, int first, int last)
     return out;
 }
 
-const std::string kNoSuchDisk = "\x8ew\x92\xe8\x82\xcc\x83"
-                                "f\x83"
-                                "B\x83X\x83N\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1.\n";
 
 struct CutCase {
     const char* what;
@@ -161,9 +158,9 @@ TEST(Sectorcut, CutsRunsOfSectors)
          not_found(1024, 2048, 1, 5, 6)},
         {"negative disk: nothing found", {"-1", "0", "1"}, Bytes{}, 0, not_found(0, 1024, -1, 0, 1)},
         {"negative track: nothing found", {"0", "-1", "1"}, Bytes{}, 0, not_found(0, 1024, 0, -1, 1)},
-        {"disk number equal to the count", {"3", "0", "1"}, std::nullopt, 1, kNoSuchDisk},
-        {"disk 64", {"64", "0", "1"}, std::nullopt, 1, kNoSuchDisk},
-        {"disk 2147483647", {"2147483647", "0", "1"}, std::nullopt, 1, kNoSuchDisk},
+        {"disk number equal to the count", {"3", "0", "1"}, std::nullopt, 1, kSectorcutNoSuchDisk},
+        {"disk 64", {"64", "0", "1"}, std::nullopt, 1, kSectorcutNoSuchDisk},
+        {"disk 2147483647", {"2147483647", "0", "1"}, std::nullopt, 1, kSectorcutNoSuchDisk},
     };
     ScratchDir dir;
     write_file(dir / "c.d88", build({f.a, f.b, f.c}));
@@ -203,7 +200,7 @@ TEST(Sectorcut, ReportsUsageAndAContainerThatCannotBeOpened)
     write_file(dir / "short.d88", Bytes(687, 0));
     const RunResult empty = run_program({kSectorcut, "short.d88", "out.bin", "0", "0", "1"}, dir.path());
     EXPECT_EQ(empty.exit_code, 1);
-    EXPECT_EQ(empty.err, kNoSuchDisk);
+    EXPECT_EQ(empty.err, kSectorcutNoSuchDisk);
 }
 
 TEST(Golden, SectorcutOnTheExampleContainer)

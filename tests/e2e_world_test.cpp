@@ -308,7 +308,8 @@ TEST(WorldShapes, NamesAreShownForPeople)
         }
         const std::string stored = k.name.substr(0, k.name.find(' ')) + "." + k.ext;
         if (!k.note.empty()) {
-            EXPECT_TRUE(contains(text.out, k.note + stored)) << text.out;
+            // The stored name's backslash, shown as our lines show one.
+            EXPECT_TRUE(contains(text.out, k.note + "\x83\\x5C\x83t\x83g.BAS")) << text.out;
             EXPECT_TRUE(contains(utf8.out, k.note + "ソフト.BAS")) << utf8.out;
         } else {
             EXPECT_FALSE(contains(text.out, "name rule")) << text.out;

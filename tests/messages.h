@@ -11,6 +11,15 @@
 
 namespace d88test {
 
+// The Japanese lines, in Shift-JIS: dirpull's container that cannot be
+// opened, sectorcut's disk that is not there.
+inline const std::string kDirpullCannotOpen =
+    "\x83t\x83@\x83"
+    "C\x83\x8b\x82\xf0\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\n";
+inline const std::string kSectorcutNoSuchDisk = "\x8ew\x92\xe8\x82\xcc\x83"
+                                                "f\x83"
+                                                "B\x83X\x83N\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1.\n";
+
 // sectorcut wrote fewer bytes than asked: sector r of track t of the disk was
 // not found.
 inline std::string cut_not_found(const std::string& out, int written, int asked, int disk, int t, int r)

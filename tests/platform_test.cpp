@@ -101,7 +101,8 @@ std::vector<DecodeCase> decode_cases()
          "ゲームディスク", "ゲームディスク"},
         // The second byte of ソ is the backslash's.
         {"so, whose second byte is 0x5C", "\x83\\\x83t\x83g.BAS", "ソフト.BAS", "ソフト.BAS"},
-        {"the backslash and the tilde alone", "A\\B~", "A\\B~", "A\\B~"},
+        // A backslash of its own reads \x5C where \ begins every escape.
+        {"the backslash and the tilde alone", "A\\B~", "A\\x5CB~", "A\\B~"},
         {"half-width katakana", "\xB1\xDF\xA1", "ｱﾟ｡", "ｱﾟ｡"},
         {"a lone lead byte at the end", "AB\x83", "AB\\x83", "AB" + fffd},
         {"a lead byte before a space", "\x83 X", "\\x83 X", fffd + " X"},
@@ -177,6 +178,40 @@ TEST(Cp932, StopsAtTheLastWholeCharacterThatFits)
         if (c.capacity > 0) {
             EXPECT_EQ(std::string(out, length + 1), c.text + '\0');
         }
+    }
+}
+
+// The programs' text for a person's terminal: line ends and backslashes
+// kept, bytes that start no character as \xNN, and a lead byte at the end of
+// a piece held for the piece after it, which completes the character.
+TEST(Cp932, DecodesTextInPiecesThatSplitACharacter)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool more_follows;
+        std::string text;
+        size_t taken;
+    };
+    const Case cases[] = {
+        {"a message and its line end", "\x83t\x83@\x83" "C\x83\x8b\r\n", false, "ファイル\r\n", 10},
+        {"a path with backslashes", "C:\\A\\B.d88", false, "C:\\A\\B.d88", 10},
+        {"an invalid byte and a tab", "\x80\tA", false, "\\x80\tA", 3},
+        {"a lead byte at the end of a piece", "AB\x83", true, "AB", 2},
+        {"the same at the end of the text", "AB\x83", false, "AB\\x83", 3},
+        {"the piece after it", "\x83\x51X", true, "ゲX", 3},
+        {"a lead byte before an invalid second byte", "\x83 ", true, "\\x83 ", 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        char out[64];
+        size_t length = 0;
+        size_t taken = 0;
+        ASSERT_EQ(platform::decode_cp932_text(bytes_of(k.bytes), k.bytes.size(), k.more_follows, out, sizeof out,
+                                              &length, &taken),
+                  0);
+        EXPECT_EQ(std::string(out, length), k.text);
+        EXPECT_EQ(taken, k.taken);
     }
 }
 

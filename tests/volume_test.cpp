@@ -10,6 +10,7 @@
 #include "run_program.h"
 #include "volume.h"
 #include "volume_run.h"
+#include "volume_text.h"
 
 using namespace d88test;
 
@@ -55,6 +56,34 @@ TEST(Volume, BuildsFileNames)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.expected);
         EXPECT_EQ(name_of(entry_bytes(k.name, k.ext)), k.expected);
+    }
+}
+
+// A name in our own lines: one line, and a backslash in it only as the
+// start of \xNN; decoded for a person, the backslash that is the second byte
+// of ソ stays part of it.
+TEST(VolumeText, ShowsNamesOnOneLineWithBackslashesEscaped)
+{
+    struct Case {
+        std::string name, bytes_shown, decoded_shown;
+    };
+    const Case cases[] = {
+        {"HELLO.BAS", "HELLO.BAS", "HELLO.BAS"},
+        {"A\\B", "A\\x5CB", "A\\x5CB"},
+        {"\x83\\\x83t\x83g", "\x83\\x5C\x83t\x83g", "ソフト"},
+        {"A\nB\x1B\x7F", "A\\x0AB\\x1B\\x7F", "A\\x0AB\\x1B\\x7F"},
+        {"\x83#", "\x83#", "\\x83#"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.bytes_shown);
+        char out[64];
+        const auto* bytes = reinterpret_cast<const uint8_t*>(k.name.data());
+        format_shown_name(out, sizeof out, bytes, k.name.size(), false);
+        EXPECT_EQ(std::string(out), k.bytes_shown);
+        format_name(out, sizeof out, k.name.c_str());
+        EXPECT_EQ(std::string(out), k.bytes_shown);
+        format_shown_name(out, sizeof out, bytes, k.name.size(), true);
+        EXPECT_EQ(std::string(out), k.decoded_shown);
     }
 }
 

@@ -1,8 +1,11 @@
 #include "run_program.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +14,10 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+
+extern char** environ; // NOLINT: the C library's
 
 namespace d88test {
 
@@ -44,6 +50,69 @@ bool apply_options(const RunOptions& options)
     return true;
 }
 
+// The environment for a program: the test's own, or with the locale given.
+std::vector<std::string> environment_for(const RunOptions& options)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (options.locale.empty() ||
+            (name != "LANG" && name != "LC_ALL" && name != "LC_CTYPE" && name != "LANGUAGE")) {
+            entries.push_back(text);
+        }
+    }
+    if (!options.locale.empty()) {
+        entries.push_back("LANG=" + options.locale);
+    }
+    return entries;
+}
+
+int open_capture(const std::string& path)
+{
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+// A pseudo-terminal: the side the program writes on, which passes bytes on
+// unchanged (no CR added to a line end), and the side the test reads.
+struct Terminal {
+    int reader = -1;
+    int writer = -1;
+};
+
+Terminal open_terminal()
+{
+    Terminal t;
+    t.reader = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (t.reader < 0 || grantpt(t.reader) != 0 || unlockpt(t.reader) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    const char* name = ptsname(t.reader);
+    t.writer = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    termios mode{};
+    if (t.writer < 0 || tcgetattr(t.writer, &mode) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(t.writer, TCSANOW, &mode);
+    return t;
+}
+
+// What the program wrote on the terminal, up to its last close of it.
+std::string read_terminal(int reader)
+{
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(reader, chunk, sizeof chunk);
+        if (got > 0) {
+            text.append(chunk, static_cast<size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            return text; // EIO: no writer is left
+        }
+    }
+}
+
 } // namespace
 
 std::string program_under_test(const std::string& name, const char* built)
@@ -57,30 +126,46 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& c
     ScratchDir capture;
     const std::string out_path = capture / "stdout";
     const std::string err_path = capture / "stderr";
-    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Terminal terminal;
+    if (options.terminal) {
+        terminal = open_terminal();
+    }
+    // Standard input, output and error; kept in memory, where vfork leaves them.
+    const std::array<int, 3> fds = {open("/dev/null", O_RDONLY | O_CLOEXEC),
+                                    options.terminal ? terminal.writer : open_capture(out_path),
+                                    options.terminal ? terminal.writer : open_capture(err_path)};
     std::vector<char*> args;
     for (const std::string& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
+    const std::vector<std::string> environment = environment_for(options);
+    std::vector<char*> env;
+    for (const std::string& e : environment) {
+        env.push_back(const_cast<char*>(e.c_str()));
+    }
+    env.push_back(nullptr);
     // The child shares the test's memory until it execs (a copy of a large,
     // sanitized test process would cost more than the run itself), so it
     // only makes system calls on what is prepared here.
-    const pid_t pid = in < 0 || out < 0 || err < 0 ? -1 : vfork();
+    const pid_t pid = fds[0] < 0 || fds[1] < 0 || fds[2] < 0 ? -1 : vfork();
     if (pid == 0) {
-        if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || !apply_options(options) ||
+        if (dup2(fds[0], 0) < 0 || dup2(fds[1], 1) < 0 || dup2(fds[2], 2) < 0 || !apply_options(options) ||
             chdir(cwd.c_str()) != 0) {
             _exit(127);
         }
-        execv(args[0], args.data());
+        execve(args[0], args.data(), env.data());
         _exit(127);
     }
-    for (const int fd : {in, out, err}) {
+    for (const int fd : {fds[0], fds[1], options.terminal ? -1 : fds[2]}) {
         if (fd >= 0) {
             close(fd);
         }
+    }
+    std::string on_terminal;
+    if (options.terminal) {
+        on_terminal = read_terminal(terminal.reader);
+        close(terminal.reader);
     }
     if (pid < 0) {
         throw std::runtime_error("cannot start " + argv.at(0));
@@ -90,8 +175,8 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& c
     RunResult result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result.out = slurp(out_path);
-    result.err = slurp(err_path);
+    result.out = options.terminal ? on_terminal : slurp(out_path);
+    result.err = options.terminal ? "" : slurp(err_path);
     return result;
 }
 

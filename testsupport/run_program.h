@@ -33,6 +33,13 @@ struct RunOptions {
     // -1 keeps the test's own.
     int uid = -1;
     int gid = -1;
+    // Standard output and standard error on one pseudo-terminal (which
+    // passes the bytes on as they are written; RunResult.out gets them all)
+    // instead of two files.
+    bool terminal = false;
+    // The locale the program finds in its environment: LANG set to it, and
+    // LC_ALL, LC_CTYPE and LANGUAGE removed; empty keeps the test's own.
+    std::string locale;
 };
 
 // Runs argv[0] with argv in folder cwd, standard input empty.

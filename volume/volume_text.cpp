@@ -51,11 +51,19 @@ void format_name_bytes(char* out, size_t size, const uint8_t* name, size_t lengt
     Text text(out, size);
     for (size_t i = 0; i < length; ++i) {
         const uint8_t byte = name[i];
-        if (platform::is_control_byte(byte)) {
+        if (platform::is_control_byte(byte) || byte == '\\') {
             text.add("\\x%02X", static_cast<unsigned>(byte));
         } else {
             text.add("%c", static_cast<char>(byte));
         }
+    }
+}
+
+void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length, bool decoded)
+{
+    if (!decoded ||
+        platform::decode_cp932(name, length, platform::InvalidByte::escape, out, size, nullptr) != 0) {
+        format_name_bytes(out, size, name, length);
     }
 }
 

@@ -19,11 +19,18 @@ constexpr size_t kMessageBufferSize = 4096;
 
 // name with each control byte (platform::is_control_byte) written as \xNN, so that
 // a message that shows it stays one line and a terminal takes no byte of it
-// as a command.
+// as a command, and each backslash as \x5C, so that \xNN in a message means
+// one thing only.
 void format_name(char* out, size_t size, const char* name);
 
 // The same for the length bytes of a name that may hold a 0x00 byte.
 void format_name_bytes(char* out, size_t size, const uint8_t* name, size_t length);
+
+// The length bytes of a name as a person reads them: with decoded, decoded
+// from Shift-JIS to UTF-8 for a terminal that reads UTF-8, control bytes, a
+// backslash of its own and bytes that do not decode as \xNN; otherwise, or
+// where the system has no converter, as format_name_bytes writes them.
+void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length, bool decoded);
 
 // "N of M bytes not read from this disk (first: track T sector R); " and what
 // stands there: "zeros stand there", "the bytes of disk K stand there", or,
