@@ -19,6 +19,8 @@ packages+=(libmd-dev) # SHA-256, linked statically into the programs
 # Install, manual page and Debian package checks; the Windows cross-build and Wine.
 packages+=(groff-base man-db dpkg-dev file pkg-config g++-mingw-w64-x86-64 wine64)
 packages+=(libbenchmark-dev) # the benchmark tools
+# d88info's page in a real browser (tests/browser_map_test.py).
+packages+=(chromium chromium-driver python3-selenium)
 # The fuzz targets (scripts/fuzz.sh): clang 14 and its libFuzzer runtime.
 packages+=(clang-14 libclang-rt-14-dev)
 need_packages check.sh "${packages[@]}"
