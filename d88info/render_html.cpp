@@ -40,30 +40,30 @@ enum class CellState : uint8_t {
 };
 
 struct CellRow {
-    CellState key;
     const char* id;   // data-s in the page
-    int32_t status;   // the status byte whose meaning names the state, or -1
     const char* word; // the words where no status byte names it
+    int32_t status;   // the status byte whose meaning names the state, or -1
+    CellState key;
 };
 
 inline constexpr CellRow kCellStates[] = {
-    {CellState::Whole, "whole", -1, "whole"},
-    {CellState::IdCrc, "id_crc", 0xA0, nullptr},
-    {CellState::DataCrc, "data_crc", 0xB0, nullptr},
-    {CellState::NoData, "no_data", 0xC0, nullptr},
-    {CellState::NoIdMark, "no_id_mark", 0xE0, nullptr},
-    {CellState::NoDataMark, "no_data_mark", 0xF0, nullptr},
-    {CellState::ControlMark, "control_mark", 0x10, nullptr},
-    {CellState::Status, "status", -1, "another status byte"},
-    {CellState::Deleted, "deleted", -1, "deleted data"},
-    {CellState::Short, "short", -1, "short"},
-    {CellState::SizeCode, "size_code", -1, "another size code"},
-    {CellState::Missing, "missing", -1, "missing"},
-    {CellState::AfterZeroCount, "after_zero_count", -1, "after a header that counts 0 sectors"},
-    {CellState::PastCount, "past_count", -1, "past the end the sector count sets"},
-    {CellState::TrackAbsent, "track_absent", -1, "track absent"},
-    {CellState::BeyondReach, "beyond_reach", -1, "beyond the reader's reach"},
-    {CellState::NotReached, "not_reached", -1, "not reached by dirpull"},
+    {"whole", "whole", -1, CellState::Whole},
+    {"id_crc", nullptr, 0xA0, CellState::IdCrc},
+    {"data_crc", nullptr, 0xB0, CellState::DataCrc},
+    {"no_data", nullptr, 0xC0, CellState::NoData},
+    {"no_id_mark", nullptr, 0xE0, CellState::NoIdMark},
+    {"no_data_mark", nullptr, 0xF0, CellState::NoDataMark},
+    {"control_mark", nullptr, 0x10, CellState::ControlMark},
+    {"status", "another status byte", -1, CellState::Status},
+    {"deleted", "deleted data", -1, CellState::Deleted},
+    {"short", "short", -1, CellState::Short},
+    {"size_code", "another size code", -1, CellState::SizeCode},
+    {"missing", "missing", -1, CellState::Missing},
+    {"after_zero_count", "after a header that counts 0 sectors", -1, CellState::AfterZeroCount},
+    {"past_count", "past the end the sector count sets", -1, CellState::PastCount},
+    {"track_absent", "track absent", -1, CellState::TrackAbsent},
+    {"beyond_reach", "beyond the reader's reach", -1, CellState::BeyondReach},
+    {"not_reached", "not reached by dirpull", -1, CellState::NotReached},
 };
 constexpr std::size_t kCellStateCount = std::size(kCellStates);
 
