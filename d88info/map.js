@@ -19,6 +19,7 @@
   var kLongSector = 1024;
   var kUnitBytes = 512;
   var kHeaderBytes = 16;
+  var kVolumeBytes = 84 * kTrackBytes;
 
   function hex(value, digits) {
     var text = Number(value).toString(16).toUpperCase();
@@ -69,7 +70,26 @@
     return { record: track.records[k], index: k, data: at + kHeaderBytes };
   }
 
-  function setUpDisk(section, disk) {
+  // A container's -t -l -j document, unpacked when the page packed it.
+  function documentOf(script) {
+    if (script.dataset.encoding !== "deflate-raw base64") {
+      return Promise.resolve(JSON.parse(script.textContent));
+    }
+    var text = atob(JSON.parse(script.textContent));
+    var bytes = new Uint8Array(text.length);
+    for (var i = 0; i < text.length; ++i) {
+      bytes[i] = text.charCodeAt(i);
+    }
+    var stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
+    return new Response(stream).text().then(JSON.parse);
+  }
+
+  // The disk's part of its container's document, once it is unpacked.
+  function setUpDisk(section, documentReady) {
+    var disk = null;
+    documentReady.then(function (document) {
+      disk = document.disks[Number(section.dataset.disk)];
+    });
     var map = section.querySelector(".map");
     var detail = section.querySelector(".detail");
     var fixed = map.dataset.layout === "fixed";
@@ -95,12 +115,14 @@
     var files = Array.prototype.slice.call(section.querySelectorAll("table.files tbody tr"));
     var holders = {};
     files.forEach(function (row) {
-      if (row.dataset.inside !== "1") {
+      row.setAttribute("tabindex", "0");
+      var start = Number(row.cells[3].textContent) * kTrackBytes + (Number(row.cells[4].textContent) - 1) * kUnitBytes;
+      var end = start + Number(row.cells[5].textContent);
+      row.cells_of_file = [];
+      row.inside = start >= 0 && end <= kVolumeBytes;
+      if (!row.inside) {
         return;
       }
-      var start = Number(row.dataset.track) * kTrackBytes + (Number(row.dataset.unit) - 1) * kUnitBytes;
-      var end = start + Number(row.dataset.size);
-      row.cells_of_file = [];
       for (var t = Math.floor(start / kTrackBytes); t * kTrackBytes < end; ++t) {
         for (var r = 1; r <= 6; ++r) {
           var p = place(t, r);
@@ -126,7 +148,7 @@
       lines.push("Track " + t + " (cylinder " + (t >> 1) + ", head " + (t & 1) + "), " +
         (fixed ? "sector " + cell.dataset.r : "record " + (Number(cell.dataset.k) + 1)) + ": " +
         (cell.dataset.why || words[cell.dataset.s]));
-      var found = recordOf(disk, cell);
+      var found = disk !== null ? recordOf(disk, cell) : null;
       if (found !== null) {
         var record = found.record;
         lines.push("C H R N: " + [record.c, record.h, record.r, record.n].map(function (v) {
@@ -212,7 +234,7 @@
         cell.classList.add("of-file");
       });
       detail.textContent = row.cells[1].textContent + " (entry " + row.dataset.entry + "): " +
-        (row.dataset.inside === "1" ? cells.length + " sector places outlined on the map" :
+        (row.inside ? cells.length + " sector places outlined on the map" :
           "its data lie outside the volume") + "; state " + row.cells[6].textContent;
     }
     files.forEach(function (row) {
@@ -225,12 +247,17 @@
     });
   }
 
+  var unpacked = [];
   document.querySelectorAll("section.container").forEach(function (container) {
-    var script = container.querySelector("script.d88info-json");
-    var documentOf = JSON.parse(script.textContent);
+    var ready = documentOf(container.querySelector("script.d88info-json"));
+    unpacked.push(ready);
     container.querySelectorAll("section.disk").forEach(function (section) {
-      setUpDisk(section, documentOf.disks[Number(section.dataset.disk)]);
+      setUpDisk(section, ready);
     });
   });
-  document.documentElement.dataset.ready = "1";
+  Promise.all(unpacked).then(function () {
+    document.documentElement.dataset.ready = "1";
+  }, function (error) {
+    console.error("d88info: a JSON document cannot be read: " + error);
+  });
 })();

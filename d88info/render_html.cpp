@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "deflate.h"
 #include "html.h"
 #include "html_text.h"
 #include "map_css.h"
@@ -183,9 +184,9 @@ void print_escaped(const char* text, HtmlText where = HtmlText::Inline)
     print_escaped(text, std::strlen(text), where);
 }
 
-// Runs write with standard output set aside and puts what it wrote into the
-// page, escaped for where; false when standard output could not be set aside.
-template <typename Write> bool print_captured(HtmlText where, Write&& write)
+// Runs write with standard output set aside and hands what it wrote to take,
+// piece by piece; false when standard output could not be set aside.
+template <typename Write, typename Take> bool capture(Write&& write, Take&& take)
 {
     platform::OutputCapture capture;
     if (platform::begin_capture(&capture) != 0) {
@@ -197,10 +198,17 @@ template <typename Write> bool print_captured(HtmlText where, Write&& write)
         return false;
     }
     for (size_t got = 0; (got = std::fread(Piece, 1, sizeof Piece, file)) > 0;) {
-        print_escaped(Piece, got, where);
+        take(Piece, got);
     }
     std::fclose(file);
     return true;
+}
+
+// Runs write with standard output set aside and puts what it wrote into the
+// page, escaped for where; false when standard output could not be set aside.
+template <typename Write> bool print_captured(HtmlText where, Write&& write)
+{
+    return capture(write, [where](const char* piece, size_t length) { print_escaped(piece, length, where); });
 }
 
 void print_name(const uint8_t* name, size_t length)
@@ -351,10 +359,8 @@ void print_files(const DiskFacts& disk, IndexDisk& index)
         ++index.files;
         ++index.file_states[static_cast<std::size_t>(file.state)];
         const char* state = row_of(kFileStates, file.state).json;
-        std::printf("<tr tabindex=0 data-entry=%d data-state=%s data-track=%d data-unit=%d data-size=%d"
-                    " data-inside=%d><td>%d</td><td title=\"bytes: ",
-                    file.entry_index, state, entry.start_track, entry.start_unit, entry.file_size,
-                    entry_data_inside(entry) ? 1 : 0, file.entry_index);
+        std::printf("<tr data-entry=%d data-state=%s><td>%d</td><td title=\"bytes ", file.entry_index, state,
+                    file.entry_index);
         print_name_bytes(bytes_of(file.name), std::strlen(file.name));
         std::fputs("\">", stdout);
         print_name(bytes_of(file.name), std::strlen(file.name));
@@ -517,13 +523,21 @@ bool html_container(const char* path, D88Reader& reader, int64_t length, DiskFac
 
     std::printf("<section class=\"container\" id=\"c%d\" data-container=%d>\n<h2>", c, c);
     print_escaped(path);
-    std::printf("</h2>\n<script type=\"application/json\" class=\"d88info-json\" data-container=%d>\n", c);
+    // The -t -l -j document, packed: as it is, that of a full container
+    // would be larger than the rest of the page many times over.
+    std::printf("</h2>\n<script type=\"application/json\" class=\"d88info-json\" data-container=%d "
+                "data-encoding=\"deflate-raw base64\">\"",
+                c);
     const Shown json{true, true, false};
-    bool captured = print_captured(HtmlText::ScriptJson, [&] {
-        VolumeRun run{reader};
-        render_container(reader, run, container, kNotingJsonRenderer, json, true, survey);
-    });
-    std::fputs("</script>\n<pre class=\"facts\">", stdout);
+    deflate_begin(stdout);
+    bool captured = capture(
+        [&] {
+            VolumeRun run{reader};
+            render_container(reader, run, container, kNotingJsonRenderer, json, true, survey);
+        },
+        [](const char* piece, size_t length) { deflate_add(reinterpret_cast<const uint8_t*>(piece), length); });
+    deflate_end();
+    std::fputs("\"</script>\n<pre class=\"facts\">", stdout);
     const Shown text{false, true, true};
     captured = print_captured(HtmlText::Preformatted, [&] { kTextRenderer.end(container, JsonRun, text); }) &&
                captured;

@@ -16,6 +16,7 @@ jobs=$(nproc)
 . scripts/need_packages.sh
 packages=(cmake make g++ clang clang-tidy libgtest-dev libgmock-dev git shellcheck)
 packages+=(libmd-dev) # SHA-256, linked statically into the programs
+packages+=(zlib1g-dev) # the tests inflate d88info's packed JSON with zlib
 # Install, manual page and Debian package checks; the Windows cross-build and Wine.
 packages+=(groff-base man-db dpkg-dev file pkg-config g++-mingw-w64-x86-64 wine64)
 packages+=(libbenchmark-dev) # the benchmark tools

@@ -11,6 +11,7 @@ directory entry's bytes name; and a screenshot of it must not be blank.
 
 Exits 77 (CTest's skip) with the reason when the browser cannot be had."""
 import argparse
+import base64
 import json
 import os
 import shutil
@@ -18,6 +19,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 SKIP = 77
@@ -107,10 +109,13 @@ def directory_bytes(container, disk_offset):
 
 
 def expected_file_cells(entry_bytes):
+    """The places that the file's bytes take: none when they lie outside the volume."""
     track, unit = entry_bytes[10], entry_bytes[11]
     size = struct.unpack_from("<H", entry_bytes, 14)[0]
     start = track * TRACK_BYTES + (unit - 1) * UNIT_BYTES
     cells = set()
+    if start < 0 or start + size > TRACKS * TRACK_BYTES:
+        return cells
     for t in range(TRACKS):
         for r in range(1, 7):
             begin, length = place(t, r)
@@ -150,7 +155,7 @@ return Array.from(document.querySelectorAll('section.disk')).map(function (s) {
         s: i.dataset.s, label: i.getAttribute('aria-label')};
     }),
     files: Array.from(s.querySelectorAll('table.files tbody tr')).map(function (row) {
-      return {entry: Number(row.dataset.entry), inside: row.dataset.inside === '1'};
+      return {entry: Number(row.dataset.entry), state: row.dataset.state};
     })};
 });"""
 
@@ -164,8 +169,16 @@ return Array.from(section.querySelectorAll('.map i.of-file')).map(function (i) {
 
 DOCUMENTS = """
 return Array.from(document.querySelectorAll('script.d88info-json')).map(function (s) {
-  return [Number(s.dataset.container), s.textContent];
+  return [Number(s.dataset.container), s.dataset.encoding, s.textContent];
 });"""
+
+
+def unpacked(encoding, text):
+    """A JSON document as the page holds it: packed by raw deflate, in base64, as a JSON string."""
+    if encoding != "deflate-raw base64":
+        failures.append("a JSON document packed as %r" % encoding)
+        return None
+    return json.loads(zlib.decompress(base64.b64decode(json.loads(text)), -15))
 
 
 def check_page(driver, args, name, paths, expect_rc):
@@ -180,8 +193,12 @@ def check_page(driver, args, name, paths, expect_rc):
     driver.get_log("browser")  # what came before this page
     driver.get_log("performance")
     driver.get("file://" + os.path.abspath(page))
-    check(driver.execute_script("return document.documentElement.dataset.ready") == "1",
-          name + ": the page's script did not finish")
+    ready = "return document.documentElement.dataset.ready === '1'"
+    for _ in range(100):
+        if driver.execute_script(ready):
+            break
+        time.sleep(0.05)
+    check(driver.execute_script(ready), name + ": the page's script did not finish")
 
     errors = [e for e in driver.get_log("browser") if e["level"] in ("SEVERE", "WARNING")]
     check(not errors, "%s: console messages %s" % (name, errors))
@@ -202,7 +219,7 @@ def check_page(driver, args, name, paths, expect_rc):
         check(p in index, "%s: the index does not name %s" % (name, p))
 
     # Containers are numbered in the order of the command line.
-    documents = {number: json.loads(text) for number, text in driver.execute_script(DOCUMENTS)}
+    documents = {number: unpacked(encoding, text) for number, encoding, text in driver.execute_script(DOCUMENTS)}
     check(sorted(documents) == [paths.index(p) for p in opened],
           "%s: JSON documents of containers %s" % (name, sorted(documents)))
     for number, document in documents.items():
@@ -222,9 +239,10 @@ def check_page(driver, args, name, paths, expect_rc):
         container = open(paths[section["container"]], "rb").read()
         directory = directory_bytes(container, disk["offset"]) if section["files"] else b""
         for row in section["files"]:
-            if not row["inside"]:
-                continue
             entry = directory[row["entry"] * ENTRY_BYTES:(row["entry"] + 1) * ENTRY_BYTES]
+            files = {f["entry"]: f for f in disk["files"]}
+            check(row["state"] == files[row["entry"]]["state"], "%s: disk %d entry %d is %s in the list" % (
+                name, section["disk"], row["entry"], row["state"]))
             outlined = {tuple(c) for c in driver.execute_script(OUTLINED, number, row["entry"])}
             check(outlined == expected_file_cells(entry), "%s: disk %d entry %d outlines %s" % (
                 name, section["disk"], row["entry"], sorted(outlined)))
