@@ -4,6 +4,8 @@
 #     writing the same tree with one open, one write and one close per file;
 #   - sectorcut cutting a whole disk against dd copying as many bytes;
 #   - dirpull over 1, 8 and 64 disks, to show how the cost grows;
+#   - d88info --html over the 64-disk container against d88info -t -l -j,
+#     and the page's size (at most 4 MB);
 #   - bytes read from the kernel per container byte, system calls per
 #     extracted file (strace), and peak memory (/usr/bin/time);
 #   - the reader's Google Benchmark.
@@ -13,8 +15,8 @@
 #
 # The runs write into a scratch folder on /dev/shm (memory), so that the
 # programs' own work shows rather than the disk's; BENCH_DIR=folder puts it
-# elsewhere. DIRPULL=path and SECTORCUT=path measure other builds of the
-# programs.
+# elsewhere. DIRPULL=path, SECTORCUT=path and D88INFO=path measure other
+# builds of the programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 reps=${1:-7}
@@ -29,6 +31,7 @@ cmake -S . -B "$build" -DD88_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/
 cmake --build "$build" -j 2 >/dev/null
 dirpull=$(realpath "${DIRPULL:-$build/dirpull/dirpull}")
 sectorcut=$(realpath "${SECTORCUT:-$build/sectorcut/sectorcut}")
+d88info=$(realpath "${D88INFO:-$build/d88info/d88info}")
 baseline=$build/bench/baseline
 
 scratch=${BENCH_DIR:-}
@@ -98,7 +101,18 @@ for ((i = 0; i < short_reps; i++)); do
     time_into sectorcut "$sectorcut" ../c1.d88 out.bin 0 0 1 $cut_bytes
   fi
 done
+for ((i = 0; i < reps; i++)); do
+  if ((i % 2 == 0)); then
+    time_into info_json "$d88info" ../c64.d88 -t -l -j
+    time_into info_html "$d88info" ../c64.d88 --html
+  else
+    time_into info_html "$d88info" ../c64.d88 --html
+    time_into info_json "$d88info" ../c64.d88 -t -l -j
+  fi
+done
 rm -rf run
+page_bytes=$("$d88info" c64.d88 --html | wc -c)
+page_limit=$((4 * 1024 * 1024))
 
 # Bytes that read system calls returned, and system calls by name.
 bytes_read() {
@@ -133,6 +147,8 @@ d8=$(median_ms dirpull8)
 d1=$(median_ms dirpull1)
 sc=$(median_ms sectorcut)
 dd=$(median_ms dd)
+ij=$(median_ms info_json)
+ih=$(median_ms info_html)
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "Medians of $reps runs ($short_reps for the whole-disk cut), wall time in ms:"
@@ -145,6 +161,10 @@ printf '  %-44s %9s %s\n' "dirpull, 8 disks" "$d8" "$(awk -v t="$d8" 'BEGIN {pri
 printf '  %-44s %9s %s\n' "dirpull, 64 disks" "$d64" "$(awk -v t="$d64" 'BEGIN {printf "%.2f", t/64}') ms a disk"
 printf '  %-44s %9s\n' "each disk added from 1 to 8 disks" "$(awk -v a="$d1" -v b="$d8" 'BEGIN {printf "%.2f", (b-a)/7}')"
 printf '  %-44s %9s\n' "each disk added from 8 to 64 disks" "$(awk -v a="$d8" -v b="$d64" 'BEGIN {printf "%.2f", (b-a)/56}')"
+printf '  %-44s %9s\n' "d88info -t -l -j, 64 disks" "$ij"
+printf '  %-44s %9s %s\n' "d88info --html, 64 disks" "$ih" "$(ratio "$ih" "$ij")x -t -l -j (at most 2x)"
+echo
+echo "d88info --html's page for 64 disks: $page_bytes bytes, $(ratio "$page_bytes" "$page_limit") of 4 MB"
 echo
 echo "Bytes read from the kernel per container byte:"
 printf '  %-44s %s\n' "dirpull, 64 disks ($container bytes)" "$(ratio "$dirpull_read" "$container") ($dirpull_read bytes)"

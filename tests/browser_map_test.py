@@ -140,7 +140,7 @@ def browser():
     options = webdriver.ChromeOptions()
     for argument in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--window-size=1300,1500", "--user-data-dir=" + tempfile.mkdtemp(prefix="d88chromium")):
+                     "--window-size=1200,960", "--user-data-dir=" + tempfile.mkdtemp(prefix="d88chromium")):
         options.add_argument(argument)
     options.binary_location = CHROMIUM
     options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
@@ -184,9 +184,9 @@ def unpacked(encoding, text):
 def check_page(driver, args, name, paths, expect_rc):
     page = os.path.join(args.out, name + ".html")
     with open(page, "wb") as out:
-        run = subprocess.run([args.d88info] + paths + ["--html"], stdout=out, stderr=subprocess.PIPE)
+        run = subprocess.run([args.d88info] + paths + ["--html"], stdout=out, stderr=subprocess.PIPE, cwd=args.out)
     check(run.returncode == expect_rc, "%s: exit code %d, not %d" % (name, run.returncode, expect_rc))
-    opened = [p for p in paths if os.path.exists(p)]
+    opened = [p for p in paths if os.path.exists(os.path.join(args.out, p))]
     for p in paths:
         if p not in opened:
             check(("d88info: %s: " % p).encode() in run.stderr, "%s: %s not named on standard error" % (name, p))
@@ -224,7 +224,8 @@ def check_page(driver, args, name, paths, expect_rc):
           "%s: JSON documents of containers %s" % (name, sorted(documents)))
     for number, document in documents.items():
         path = paths[number]
-        survey = json.loads(subprocess.run([args.d88info, path, "-t", "-l", "-j"], stdout=subprocess.PIPE).stdout)
+        survey = json.loads(subprocess.run([args.d88info, path, "-t", "-l", "-j"], stdout=subprocess.PIPE,
+                                           cwd=args.out).stdout)
         check(document == survey, "%s: the embedded JSON of %s is not d88info -t -l -j's" % (name, path))
 
     disks = driver.execute_script(CELLS)
@@ -236,7 +237,7 @@ def check_page(driver, args, name, paths, expect_rc):
                 name, section["container"], section["disk"], cell["t"], "record" if cell["k"] is not None else
                 "sector", cell["k"] if cell["k"] is not None else cell["r"], cell["s"], allowed))
             check(bool(cell["label"]), "%s: a cell of track %d without a label" % (name, cell["t"]))
-        container = open(paths[section["container"]], "rb").read()
+        container = open(os.path.join(args.out, paths[section["container"]]), "rb").read()
         directory = directory_bytes(container, disk["offset"]) if section["files"] else b""
         for row in section["files"]:
             entry = directory[row["entry"] * ENTRY_BYTES:(row["entry"] + 1) * ENTRY_BYTES]
@@ -252,9 +253,18 @@ def check_page(driver, args, name, paths, expect_rc):
                 "s.querySelector('.map i[data-s]').focus(); return s.querySelector('.detail').textContent", number)
             check(detail.startswith("Track "), "%s: a focused cell shows no detail: %r" % (name, detail))
 
-    # The picture: a damaged file chosen, its sectors outlined.
-    driver.execute_script("var row = document.querySelector('table.files tr:not([data-state=ok])');"
-                          "if (row) { row.focus(); } window.scrollTo(0, 0);")
+    # The picture: the first container's first disk, a damaged file chosen,
+    # its sectors outlined, and the detail of its first damaged sector.
+    driver.execute_script("""
+        var row = document.querySelector('table.files tbody tr[data-state=unread]') ||
+            document.querySelector('table.files tbody tr:not([data-state=ok])');
+        if (row) {
+          row.focus();
+          var cell = row.closest('section.disk').querySelector('.map i.of-file:not([data-s=whole])');
+          if (cell) { cell.dispatchEvent(new MouseEvent('mouseover', {bubbles: true})); }
+        }
+        var top = document.querySelector('section.container');
+        if (top) { top.scrollIntoView(); }""")
     shot = os.path.join(args.out, name + ".png")
     check(driver.save_screenshot(shot), name + ": no screenshot")
     check(png_not_blank(shot), name + ": the screenshot is blank")
@@ -274,14 +284,15 @@ def main():
         if not os.path.exists(path):
             skip("the real-world container %s is not there" % path)
     os.makedirs(args.out, exist_ok=True)
-    damaged = os.path.join(args.out, "damaged.d88")
-    subprocess.run([args.make_damaged, damaged], check=True)
+    # Named as a user names a container in the folder where d88info runs.
+    damaged = "damaged.d88"
+    subprocess.run([args.make_damaged, os.path.join(args.out, damaged)], check=True)
 
     driver = browser()
     try:
-        check_page(driver, args, "example", [args.example], 0)
+        check_page(driver, args, "example", [os.path.abspath(args.example)], 0)
         check_page(driver, args, "damaged", [damaged], 0)
-        check_page(driver, args, "several", realworld + [os.path.join(args.out, "no-such.d88"), args.example], 1)
+        check_page(driver, args, "several", realworld + ["no-such.d88", os.path.abspath(args.example)], 1)
     finally:
         driver.quit()
     if failures:
