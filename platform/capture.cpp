@@ -4,6 +4,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -25,6 +26,24 @@ int close_descriptor(int fd)
 {
     return _close(fd);
 }
+// A file in the user's folder for temporary files, removed when it is
+// closed: the C library's tmpfile would make it in the root folder of the
+// drive, where a user may not write.
+FILE* temporary_file()
+{
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    wchar_t path[MAX_PATH + 1];
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"d88", 0, path) == 0) {
+        errno = EACCES;
+        return nullptr;
+    }
+    FILE* file = _wfopen(path, L"w+bTD");
+    if (file == nullptr) {
+        DeleteFileW(path);
+    }
+    return file;
+}
 #else
 int duplicate(int fd)
 {
@@ -38,6 +57,10 @@ int close_descriptor(int fd)
 {
     return close(fd);
 }
+FILE* temporary_file()
+{
+    return std::tmpfile();
+}
 #endif
 
 } // namespace
@@ -49,7 +72,7 @@ int begin_capture(OutputCapture* capture)
     if (std::fflush(stdout) != 0) {
         return errno != 0 ? errno : EIO;
     }
-    FILE* file = std::tmpfile();
+    FILE* file = temporary_file();
     if (file == nullptr) {
         return errno != 0 ? errno : EIO;
     }
