@@ -436,6 +436,13 @@ TEST(D88info, CommandLine)
         {"a folder", {"."}, 1, "d88info: .: Is a directory\n", false},
         {"options before the container, joined", {"-tj", "c.d88"}, 0, "", true},
         {"options after the container", {"c.d88", "-j", "-t"}, 0, "", true},
+        {"--html: several containers", {"c.d88", "--html", "c.d88"}, 0, "", true},
+        {"--html: one that cannot be opened, the page all the same",
+         {"--html", "c.d88", "none.d88"},
+         1,
+         "d88info: none.d88: No such file or directory\n",
+         true},
+        {"--html not with -s", {"c.d88", "--html", "-s"}, 1, "d88info: --html: not with -s\n" + kUsage, false},
     };
     for (const CommandCase& k : cases) {
         SCOPED_TRACE(k.what);
