@@ -293,9 +293,14 @@ void print_fixed_map(const DiskFacts& disk, bool reached, IndexDisk& index)
 // records in stored order.
 void print_record_map(const DiskFacts& disk, bool reached, IndexDisk& index)
 {
-    std::printf("<div class=\"map records\" data-layout=\"records\" aria-label=\"Records of disk %d, a row per "
-                "present track, in stored order\">\n",
-                disk.index);
+    // The rows flow in columns as wide as the longest row.
+    int32_t widest = 1;
+    for (const TrackFacts& track : disk.tracks) {
+        widest = track.state == EntryState::Present && track.records > widest ? track.records : widest;
+    }
+    std::printf("<div class=\"map records\" data-layout=\"records\" style=\"--records: %d\" aria-label=\"Records "
+                "of disk %d, a row per present track, in stored order\">\n",
+                widest, disk.index);
     for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
         const TrackFacts& track = disk.tracks[t];
         if (track.state != EntryState::Present) {
