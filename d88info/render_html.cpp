@@ -138,11 +138,15 @@ CellState cell_state(VolumeRun& run, bool reached, int32_t t, int32_t r, SectorT
     return CellState::Missing;
 }
 
+// Room for a disk's name of 16 bytes as html_name shows it: at most 6 bytes
+// (&quot;) for each.
+constexpr size_t kDiskNameShown = D88Reader::kNameLength * 6 + 1;
+
 // What the index tells of a container and of each of its disks.
 struct IndexDisk {
     int32_t container = 0;
     int32_t disk = 0;
-    char name[kHtmlNameSize / 4] = {};
+    char name[kDiskNameShown] = {};
     int32_t cells = 0;
     int32_t states[kCellStateCount] = {};
     int32_t files = 0;
