@@ -368,9 +368,16 @@ void print_files(const DiskFacts& disk, IndexDisk& index)
         ++index.files;
         ++index.file_states[static_cast<std::size_t>(file.state)];
         const char* state = row_of(kFileStates, file.state).json;
-        std::printf("<tr data-entry=%d data-state=%s><td>%d</td><td title=\"bytes ", file.entry_index, state,
+        // The name as dirpull writes it; on hover the entry's bytes, and
+        // what they read as where the name rule changed some.
+        std::printf("<tr data-entry=%d data-state=%s><td>%d</td><td title=\"stored bytes ", file.entry_index, state,
                     file.entry_index);
-        print_name_bytes(bytes_of(file.name), std::strlen(file.name));
+        const auto stored = static_cast<size_t>(file.stored_length);
+        print_name_bytes(file.stored_name, stored);
+        if (stored != std::strlen(file.name) || std::memcmp(file.stored_name, file.name, stored) != 0) {
+            std::fputs(", read as ", stdout);
+            print_name(file.stored_name, stored);
+        }
         std::fputs("\">", stdout);
         print_name(bytes_of(file.name), std::strlen(file.name));
         std::printf("</td><td>%s</td><td>%d</td><td>%d</td><td>%d</td><td class=state", entry_type(entry),
