@@ -34,6 +34,7 @@ def skip(reason):
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.keys import Keys
 except ImportError:
     skip("python3-selenium is missing (Debian: apt-get install python3-selenium)")
 
@@ -252,6 +253,13 @@ def check_page(driver, args, name, paths, expect_rc):
                 "var s = document.querySelectorAll('section.disk')[arguments[0]];"
                 "s.querySelector('.map i[data-s]').focus(); return s.querySelector('.detail').textContent", number)
             check(detail.startswith("Track "), "%s: a focused cell shows no detail: %r" % (name, detail))
+            # The arrow keys go from the focused cell to the next track's and sector's.
+            first = section["cells"][0]
+            driver.switch_to.active_element.send_keys(Keys.ARROW_DOWN, Keys.ARROW_RIGHT)
+            moved = driver.execute_script("var c = document.activeElement; return [c.dataset.t, c.dataset.r];")
+            below = [c for c in section["cells"] if c["t"] > first["t"]]
+            if below:
+                check(int(moved[0]) == below[0]["t"], "%s: the arrow down went to %s" % (name, moved))
 
     # The picture: the first container's first disk, a damaged file chosen,
     # its sectors outlined, and the detail of its first damaged sector.
