@@ -266,15 +266,23 @@ void print_cell(CellState state, int32_t t, int32_t r, int32_t record, const cha
 // place, and the counts of the states.
 void print_fixed_map(const DiskFacts& disk, bool reached, IndexDisk& index)
 {
+    // The 84 rows stand in four groups side by side, each headed by the
+    // sectors' numbers.
+    constexpr int32_t kGroupTracks = TrackLayout::kTracks / 4;
     std::printf("<div class=\"map fixed\" data-layout=\"fixed\" aria-label=\"Sector map of disk %d: tracks %d to %d, "
-                "sectors %d to %d\">\n<div class=\"row head\"><b>track</b>",
+                "sectors %d to %d\">\n",
                 disk.index, TrackLayout::kFirstTrack, TrackLayout::kLastTrack, TrackLayout::kFirstSector,
                 TrackLayout::kLastSector);
-    for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
-        std::printf("<b>%d</b>", r);
-    }
-    std::fputs("</div>\n", stdout);
     for (int32_t t = TrackLayout::kFirstTrack; t <= TrackLayout::kLastTrack; ++t) {
+        if ((t - TrackLayout::kFirstTrack) % kGroupTracks == 0) {
+            std::fputs(t == TrackLayout::kFirstTrack ? "<div class=\"group\">" : "</div>\n<div class=\"group\">",
+                       stdout);
+            std::fputs("<div class=\"row head\"><b>track</b>", stdout);
+            for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
+                std::printf("<b>%d</b>", r);
+            }
+            std::fputs("</div>\n", stdout);
+        }
         std::printf("<div class=\"row\"><b>%d</b>", t);
         for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
             SectorTrouble why;
@@ -290,7 +298,7 @@ void print_fixed_map(const DiskFacts& disk, bool reached, IndexDisk& index)
         }
         std::fputs("</div>\n", stdout);
     }
-    std::fputs("</div>\n", stdout);
+    std::fputs("</div>\n</div>\n", stdout);
 }
 
 // The map of a disk of another geometry: a row per present track, its
