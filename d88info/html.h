@@ -24,9 +24,10 @@ void html_begin();
 void html_unopened(const char* path, int error);
 
 // The container that reader has open, length bytes long: its disks surveyed
-// with survey. False when standard output could not be set aside for the
-// JSON document.
-bool html_container(const char* path, D88Reader& reader, int64_t length, DiskFacts& survey);
+// with survey. The page takes the JSON document and the text's lines from
+// those renderers, by standard output set aside into a temporary file: 0, or
+// the error number when that could not be done (the page then lacks them).
+int html_container(const char* path, D88Reader& reader, int64_t length, DiskFacts& survey);
 
 // Ends the page with the index.
 void html_end();

@@ -162,8 +162,10 @@ int write_page(const Options& options)
             failed = true;
             continue;
         }
-        if (!html_container(path, reader, length, Survey)) {
-            report(path, errno != 0 ? errno : EIO);
+        const int error = html_container(path, reader, length, Survey);
+        if (error != 0) {
+            platform::error_line("d88info: %s: the page lacks its JSON document or text lines: %s\n", path,
+                                 std::strerror(error));
             failed = true;
         }
     }

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
@@ -188,17 +189,24 @@ void print_escaped(const char* text, HtmlText where = HtmlText::Inline)
     print_escaped(text, std::strlen(text), where);
 }
 
+// The first error number of setting standard output aside for the page, or 0.
+int CaptureError = 0;
+
 // Runs write with standard output set aside and hands what it wrote to take,
-// piece by piece; false when standard output could not be set aside.
+// piece by piece; false, with CaptureError set, when standard output could
+// not be set aside.
 template <typename Write, typename Take> bool capture(Write&& write, Take&& take)
 {
     platform::OutputCapture capture;
-    if (platform::begin_capture(&capture) != 0) {
+    const int error = platform::begin_capture(&capture);
+    if (error != 0) {
+        CaptureError = CaptureError != 0 ? CaptureError : error;
         return false;
     }
     write();
     FILE* file = platform::end_capture(&capture);
     if (file == nullptr) {
+        CaptureError = CaptureError != 0 ? CaptureError : (errno != 0 ? errno : EIO);
         return false;
     }
     for (size_t got = 0; (got = std::fread(Piece, 1, sizeof Piece, file)) > 0;) {
@@ -532,7 +540,7 @@ void html_unopened(const char* path, int error)
     index.error = error != 0 ? error : -1;
 }
 
-bool html_container(const char* path, D88Reader& reader, int64_t length, DiskFacts& survey)
+int html_container(const char* path, D88Reader& reader, int64_t length, DiskFacts& survey)
 {
     const int32_t c = ContainerCount++;
     IndexContainer& index = IndexContainers[c];
@@ -553,8 +561,9 @@ bool html_container(const char* path, D88Reader& reader, int64_t length, DiskFac
                 "data-encoding=\"deflate-raw base64\">\"",
                 c);
     const Shown json{true, true, false};
+    CaptureError = 0;
     deflate_begin(stdout);
-    bool captured = capture(
+    capture(
         [&] {
             VolumeRun run{reader};
             render_container(reader, run, container, kNotingJsonRenderer, json, true, survey);
@@ -563,8 +572,7 @@ bool html_container(const char* path, D88Reader& reader, int64_t length, DiskFac
     deflate_end();
     std::fputs("\"</script>\n<pre class=\"facts\">", stdout);
     const Shown text{false, true, true};
-    captured = print_captured(HtmlText::Preformatted, [&] { kTextRenderer.end(container, JsonRun, text); }) &&
-               captured;
+    print_captured(HtmlText::Preformatted, [&] { kTextRenderer.end(container, JsonRun, text); });
     std::fputs("</pre>\n", stdout);
 
     VolumeRun run{reader};
@@ -572,7 +580,7 @@ bool html_container(const char* path, D88Reader& reader, int64_t length, DiskFac
     render_container(reader, run, container, kMapRenderer, Shown{false, true, true}, false, survey);
     MapRun = nullptr;
     std::fputs("</section>\n", stdout);
-    return captured;
+    return CaptureError;
 }
 
 void html_end()
