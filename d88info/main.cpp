@@ -7,6 +7,7 @@
 //
 //   d88info CONTAINER [-t] [-l] [-j] [-u]
 //   d88info CONTAINER -s [-d] [-f]
+//   d88info CONTAINER... --html
 //   d88info --version | --help
 #include <cerrno>
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "console.h"
 #include "d88_reader.h"
+#include "html.h"
 #include "manifest.h"
 #include "platform.h"
 #include "render.h"
@@ -36,6 +38,7 @@ VolumeRun Run{reader};
 
 constexpr char kUsage[] = "Usage: d88info CONTAINER [-t] [-l] [-j] [-u]\n"
                           "       d88info CONTAINER -s [-d] [-f]\n"
+                          "       d88info CONTAINER... --html\n"
                           "       d88info --version | --help\n"
                           "       -t  : list the sector IDs of every present track\n"
                           "       -l  : list the files of every directory and their state\n"
@@ -43,6 +46,7 @@ constexpr char kUsage[] = "Usage: d88info CONTAINER [-t] [-l] [-j] [-u]\n"
                           "       -u  : show names decoded from Shift-JIS as UTF-8\n"
                           "       -s  : write the SHA-256 manifest of the files dirpull writes,\n"
                           "             for sha256sum -c; -d and -f as dirpull's\n"
+                          "   --html  : write one HTML page with a sector map of every disk\n"
                           "       -h  : show this text\n";
 
 struct Options {
@@ -55,6 +59,9 @@ struct Options {
     bool manifest = false;
     PlanOptions dirpull; // -d and -f, for the manifest
     bool help = false;
+    bool html = false;                          // --html: every container in one page
+    const char* paths[kMaxPageContainers] = {}; // the containers of --html, path the first
+    int32_t path_count = 0;
 };
 
 void report(const char* path, int error)
@@ -67,6 +74,9 @@ void report(const char* path, int error)
 bool parse_options(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
+        options.html = options.html || std::strcmp(argv[i], "--html") == 0;
+    }
+    for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--version") == 0) {
             options.version = true;
@@ -75,6 +85,18 @@ bool parse_options(int argc, char** argv, Options& options)
         if (std::strcmp(arg, "--help") == 0) {
             options.help = true;
             return true;
+        }
+        if (std::strcmp(arg, "--html") == 0) {
+            continue;
+        }
+        if ((arg[0] != '-' || arg[1] == '\0') && options.html) {
+            if (options.path_count == kMaxPageContainers) {
+                platform::error_line("d88info: %s: one page shows %d containers at most\n", arg, kMaxPageContainers);
+                return false;
+            }
+            options.paths[options.path_count++] = arg;
+            options.path = options.paths[0];
+            continue;
         }
         if (arg[0] != '-' || arg[1] == '\0') {
             if (options.path != nullptr) {
@@ -108,6 +130,10 @@ bool parse_options(int argc, char** argv, Options& options)
             }
         }
     }
+    if (options.html && options.manifest) {
+        platform::error_line("d88info: --html: not with -s\n");
+        return false;
+    }
     return options.path != nullptr;
 }
 
@@ -121,7 +147,55 @@ int flush_output()
     return 0;
 }
 
+// --html: every container in one page; 1 when one cannot be opened or the
+// page cannot be written whole.
+int write_page(const Options& options)
+{
+    bool failed = false;
+    html_begin();
+    for (int32_t k = 0; k < options.path_count; ++k) {
+        const char* path = options.paths[k];
+        errno = 0;
+        const int64_t length = reader.open_stream(platform::open_file(path, "rb")) ? reader.container_size() : -1;
+        if (length < 0) {
+            const int error = errno != 0 ? errno : EIO;
+            report(path, error);
+            html_unopened(path, error);
+            failed = true;
+            continue;
+        }
+        const int error = html_container(path, reader, length, Survey);
+        if (error != 0) {
+            platform::error_line("d88info: %s: the page lacks its JSON document or text lines: %s\n", path,
+                                 std::strerror(error));
+            failed = true;
+        }
+    }
+    html_end();
+    return flush_output() != 0 || failed ? 1 : 0;
+}
+
 } // namespace
+
+void render_container(D88Reader& reader, VolumeRun& run, const ContainerFacts& container, const Renderer& render,
+                      const Shown& shown, bool hashes, DiskFacts& survey)
+{
+    render.begin(container, shown);
+    RunFacts account_of_run;
+    RunPlan plan(reader, run, PlanOptions{});
+    for (int32_t d = 0; d < container.disks; ++d) {
+        survey_disk(reader, plan, container.length, d, survey);
+        if (shown.files) {
+            survey_files(plan, survey);
+            account(account_of_run, survey);
+        }
+        if (hashes) {
+            hash_disk(container, survey);
+        }
+        render.disk(survey, container, account_of_run, shown);
+    }
+    render.end(container, account_of_run, shown);
+}
 
 int main(int argc, char** argv)
 {
@@ -138,6 +212,9 @@ int main(int argc, char** argv)
     if (options.version) {
         std::printf("d88info %s\n", D88TOOLS_VERSION);
         return flush_output();
+    }
+    if (options.html) {
+        return write_page(options);
     }
     if (!reader.open_stream(platform::open_file(options.path, "rb"))) {
         report(options.path, errno);
@@ -163,21 +240,6 @@ int main(int argc, char** argv)
     if (hashes) {
         hash_container(reader, container);
     }
-    render.begin(container, shown);
-    RunFacts run;
-    RunPlan plan(reader, Run, PlanOptions{});
-    for (int32_t d = 0; d < container.disks; ++d) {
-        survey_disk(reader, plan, length, d, Survey);
-        if (options.files) {
-            survey_files(plan, Survey);
-            account(run, Survey);
-        }
-        if (hashes) {
-            hash_disk(container, Survey);
-        }
-        render.disk(Survey, container, run, shown);
-    }
-    render.end(container, run, shown);
-
+    render_container(reader, Run, container, render, shown, hashes, Survey);
     return flush_output();
 }

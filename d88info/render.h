@@ -22,4 +22,12 @@ struct Renderer {
 extern const Renderer kTextRenderer;
 extern const Renderer kJsonRenderer;
 
+// Surveys each disk of the container that reader has open (facts) and hands
+// it to render between begin and end: with shown.files its files and
+// dirpull's run over them (run, fresh), and with hashes every SHA-256 too
+// (hash_container having been called before). survey holds one disk's facts
+// at a time.
+void render_container(D88Reader& reader, VolumeRun& run, const ContainerFacts& container, const Renderer& render,
+                      const Shown& shown, bool hashes, DiskFacts& survey);
+
 #endif

@@ -7,6 +7,8 @@
 #   - d88info -l -j over the 64-disk container, which hashes every file, disk
 #     and the container, against d88info -t (no hashes) and against sha256sum
 #     over the container's bytes and over the files dirpull extracts;
+#   - d88info --html over the 64-disk container against d88info -t -l -j,
+#     and the page's size (at most 4 MB);
 #   - bytes read from the kernel per container byte, system calls per
 #     extracted file of dirpull and of the baseline (strace), and peak memory
 #     (/usr/bin/time);
@@ -125,7 +127,18 @@ for ((i = 0; i < short_reps; i++)); do
     time_into sectorcut "$sectorcut" ../c1.d88 out.bin 0 0 1 $cut_bytes
   fi
 done
+for ((i = 0; i < reps; i++)); do
+  if ((i % 2 == 0)); then
+    time_into info_json "$d88info" ../c64.d88 -t -l -j
+    time_into info_html "$d88info" ../c64.d88 --html
+  else
+    time_into info_html "$d88info" ../c64.d88 --html
+    time_into info_json "$d88info" ../c64.d88 -t -l -j
+  fi
+done
 rm -rf run
+page_bytes=$("$d88info" c64.d88 --html | wc -c)
+page_limit=$((4 * 1024 * 1024))
 
 # Bytes that read system calls returned, and system calls by name.
 bytes_read() {
@@ -172,6 +185,8 @@ sum_f=$(median_ms sum_files)
 # container's but none after the last disk) and every file.
 hashed=$((2 * container + extracted_bytes))
 mb_per_s() { awk -v b="$1" -v ms="$2" 'BEGIN {printf "%.0f MB/s", b / ms / 1000}'; }
+ij=$(median_ms info_json)
+ih=$(median_ms info_html)
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "Medians of $reps runs ($short_reps for the whole-disk cut), wall time in ms:"
@@ -184,6 +199,10 @@ printf '  %-44s %9s %s\n' "dirpull, 8 disks" "$d8" "$(awk -v t="$d8" 'BEGIN {pri
 printf '  %-44s %9s %s\n' "dirpull, 64 disks" "$d64" "$(awk -v t="$d64" 'BEGIN {printf "%.2f", t/64}') ms a disk"
 printf '  %-44s %9s\n' "each disk added from 1 to 8 disks" "$(awk -v a="$d1" -v b="$d8" 'BEGIN {printf "%.2f", (b-a)/7}')"
 printf '  %-44s %9s\n' "each disk added from 8 to 64 disks" "$(awk -v a="$d8" -v b="$d64" 'BEGIN {printf "%.2f", (b-a)/56}')"
+printf '  %-44s %9s\n' "d88info -t -l -j, 64 disks" "$ij"
+printf '  %-44s %9s %s\n' "d88info --html, 64 disks" "$ih" "$(ratio "$ih" "$ij")x -t -l -j (at most 2x)"
+echo
+echo "d88info --html's page for 64 disks: $page_bytes bytes, $(ratio "$page_bytes" "$page_limit") of 4 MB"
 echo
 echo "Hashing, 64 disks ($container bytes; $files files, $extracted_bytes bytes extracted), medians of $reps runs, ms:"
 printf '  %-44s %9s %s\n' "d88info -l -j (every file, disk, container)" "$lj" \

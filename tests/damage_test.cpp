@@ -406,6 +406,12 @@ TEST_P(Damaged, D88infoShowsTheGoldenListing)
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(golden_difference(golden + suffix, result.out), "");
     }
+    // Its page draws every damage too, without a fault.
+    const RunResult page = run_program({d88info_path(), "c.d88", "--html"}, root.path(), options);
+    EXPECT_EQ(abnormal_end(page), "");
+    EXPECT_EQ(page.exit_code, 0);
+    EXPECT_EQ(page.err, "");
+    EXPECT_NE(page.out.find("</html>"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(NamedDamage, Damaged, testing::ValuesIn(damages()), row_name<Damage>);

@@ -26,6 +26,7 @@ const std::string kSamplesDir = SAMPLES_DIR;
 
 const std::string kUsage = "Usage: d88info CONTAINER [-t] [-l] [-j] [-u]\n"
                            "       d88info CONTAINER -s [-d] [-f]\n"
+                           "       d88info CONTAINER... --html\n"
                            "       d88info --version | --help\n"
                            "       -t  : list the sector IDs of every present track\n"
                            "       -l  : list the files of every directory and their state\n"
@@ -33,6 +34,7 @@ const std::string kUsage = "Usage: d88info CONTAINER [-t] [-l] [-j] [-u]\n"
                            "       -u  : show names decoded from Shift-JIS as UTF-8\n"
                            "       -s  : write the SHA-256 manifest of the files dirpull writes,\n"
                            "             for sha256sum -c; -d and -f as dirpull's\n"
+                           "   --html  : write one HTML page with a sector map of every disk\n"
                            "       -h  : show this text\n";
 
 
@@ -434,6 +436,13 @@ TEST(D88info, CommandLine)
         {"a folder", {"."}, 1, "d88info: .: Is a directory\n", false},
         {"options before the container, joined", {"-tj", "c.d88"}, 0, "", true},
         {"options after the container", {"c.d88", "-j", "-t"}, 0, "", true},
+        {"--html: several containers", {"c.d88", "--html", "c.d88"}, 0, "", true},
+        {"--html: one that cannot be opened, the page all the same",
+         {"--html", "c.d88", "none.d88"},
+         1,
+         "d88info: none.d88: No such file or directory\n",
+         true},
+        {"--html not with -s", {"c.d88", "--html", "-s"}, 1, "d88info: --html: not with -s\n" + kUsage, false},
     };
     for (const CommandCase& k : cases) {
         SCOPED_TRACE(k.what);

@@ -106,6 +106,7 @@ TEST_P(Mutation, EveryRunEndsCleanly)
     runs.push_back({dirpull_path(), container});
     runs.push_back({dirpull_path(), container, "-f"});
     runs.push_back({d88info_path(), container, "-t", "-j"});
+    runs.push_back({d88info_path(), container, "--html"});
 
     // How the runs ended, shown at the end so that the spread of the
     // variants can be seen: per command line, runs with exit code 0, with 1,

@@ -1,0 +1,72 @@
+#include "html_text.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cp932.h"
+
+size_t escape_html(char* out, size_t size, const char* text, size_t length, HtmlText where)
+{
+    if (size == 0) {
+        return 0;
+    }
+    size_t used = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        char piece[8] = {static_cast<char>(byte), '\0'};
+        if (where == HtmlText::ScriptJson) {
+            if (byte == '<' || byte == '>' || byte == '&') {
+                std::snprintf(piece, sizeof piece, "\\u%04X", static_cast<unsigned>(byte));
+            }
+        } else if (byte == '&') {
+            std::strcpy(piece, "&amp;");
+        } else if (byte == '<') {
+            std::strcpy(piece, "&lt;");
+        } else if (byte == '>') {
+            std::strcpy(piece, "&gt;");
+        } else if (byte == '"') {
+            std::strcpy(piece, "&quot;");
+        } else if (byte == '\'') {
+            std::strcpy(piece, "&#39;");
+        } else if ((byte < 0x20 || byte == 0x7F) && !(byte == '\n' && where == HtmlText::Preformatted)) {
+            std::snprintf(piece, sizeof piece, "\\x%02X", static_cast<unsigned>(byte));
+        }
+        const size_t piece_length = std::strlen(piece);
+        if (used + piece_length >= size) {
+            break;
+        }
+        std::memcpy(out + used, piece, piece_length);
+        used += piece_length;
+    }
+    out[used] = '\0';
+    return used;
+}
+
+void html_name(char* out, size_t size, const uint8_t* name, size_t length)
+{
+    char decoded[kHtmlNameSize];
+    size_t decoded_length = 0;
+    if (platform::decode_cp932(name, length, platform::InvalidByte::escape, decoded, sizeof decoded,
+                               &decoded_length) != 0) {
+        // No converter: the bytes alone, those beyond ASCII as \xNN.
+        decoded_length = 0;
+        for (size_t i = 0; i < length && decoded_length + 5 < sizeof decoded; ++i) {
+            const int wrote = name[i] < 0x80 ? std::snprintf(decoded + decoded_length, 5, "%c", name[i])
+                                             : std::snprintf(decoded + decoded_length, 5, "\\x%02X", name[i]);
+            decoded_length += static_cast<size_t>(wrote);
+        }
+    }
+    escape_html(out, size, decoded, decoded_length, HtmlText::Inline);
+}
+
+void html_name_bytes(char* out, size_t size, const uint8_t* name, size_t length)
+{
+    if (size == 0) {
+        return;
+    }
+    out[0] = '\0';
+    size_t used = 0;
+    for (size_t i = 0; i < length && used + 4 <= size; ++i) {
+        used += static_cast<size_t>(std::snprintf(out + used, size - used, i == 0 ? "%02x" : " %02x", name[i]));
+    }
+}

@@ -1,0 +1,71 @@
+// Writes a damaged container for the tests of d88info's page: three disks of
+// the fixed layout. Disk 0 holds files over sectors in every state a sector
+// of the layout can be in (flagged by status or deleted-data byte, missing,
+// short, of another size code, on an absent track) and names with bytes
+// that a page must escape; disk 1's directory lacks a sector, so that
+// dirpull's run ends there; disk 2 is whole but not reached.
+//
+//   make_damaged OUTPUT.d88
+#include <cstdio>
+#include <string>
+
+#include "d88_builder.h"
+
+using namespace d88test;
+
+namespace {
+
+Disk damaged_disk()
+{
+    Volume v;
+    v.add_file("HELLO", "BAS", 0x00, 1, 1, 0, pattern_bytes(69, 1));      // track 1 sector 1: data CRC error
+    v.add_file("LOADER", "BIN", 0x01, 1, 3, 0xC000, pattern_bytes(3000, 2)); // over the missing track 1 sector 3
+    v.add_file("TITLE", "BIN", 0x01, 2, 11, 0x8000, pattern_bytes(2000, 3)); // on into the short track 3 sector 1
+    v.add_file("GONE", "DAT", 0x00, 5, 1, 0, pattern_bytes(1500, 4));       // deleted data at track 5 sector 1
+    v.add_file("SIZE", "DAT", 0x00, 10, 3, 0, pattern_bytes(1024, 5));      // track 10 sector 2: size code 2
+    v.add_file("HOLE", "DAT", 0x00, 12, 1, 0, pattern_bytes(6000, 6));      // track 12 is absent
+    v.add_file("ID", "DAT", 0x00, 14, 7, 0, pattern_bytes(700, 7));         // track 14 sector 4: ID CRC error
+    // Bytes a page must escape: '<', '&', a control byte, a Shift-JIS
+    // character (0x83 0x5C), a quote, and bytes that do not decode.
+    v.add_file(std::string("<&\x01\x83\x5C", 5), "\"'\xFF", 0x00, 20, 1, 0, pattern_bytes(100, 8));
+    v.add_file("OK", "BAS", 0x00, 21, 1, 0, pattern_bytes(2500, 9));
+    Disk disk = v.to_disk("DAMAGED <&>");
+    find_sector(disk, 1, 1)->status = 0xB0;
+    drop_sector(disk, 1, 3);
+    find_sector(disk, 3, 1)->data.resize(100);
+    find_sector(disk, 5, 1)->deleted = 0x10;
+    Sector* other = find_sector(disk, 10, 2);
+    other->n = 2;
+    other->data.resize(512);
+    disk.tracks.erase(12);
+    find_sector(disk, 14, 4)->status = 0xA0;
+    return disk;
+}
+
+Disk broken_directory_disk()
+{
+    Volume v;
+    v.add_file("FIRST", "BAS", 0x00, 1, 1, 0, pattern_bytes(300, 10));
+    Disk disk = v.to_disk("BROKEN DIR");
+    drop_sector(disk, 37, 4);
+    return disk;
+}
+
+Disk later_disk()
+{
+    Volume v;
+    v.add_file("LATER", "BIN", 0x01, 2, 1, 0x9000, pattern_bytes(4000, 11));
+    return v.to_disk("LATER");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: make_damaged OUTPUT.d88\n", stderr);
+        return 1;
+    }
+    write_file(argv[1], build({damaged_disk(), broken_directory_disk(), later_disk()}));
+    return 0;
+}
