@@ -150,15 +150,15 @@ constexpr size_t kDiskNameShown = D88Reader::kNameLength * 6 + 1;
 
 // What the index tells of a container and of each of its disks.
 struct IndexDisk {
+    ByteHash hash;
     int32_t container = 0;
     int32_t disk = 0;
-    char name[kDiskNameShown] = {};
     int32_t cells = 0;
     int32_t states[kCellStateCount] = {};
     int32_t files = 0;
     int32_t file_states[std::size(kFileStates)] = {};
+    char name[kDiskNameShown] = {};
     bool reached = true;
-    ByteHash hash;
 };
 
 struct IndexContainer {
