@@ -1,7 +1,8 @@
 # What `cmake --install` puts under the prefix:
 #   bin/                          the programs
 #   share/man/man1/               their manual pages (gzip-compressed when gzip is there)
-#   share/doc/d88tools/           README.md, LICENSE and CHANGELOG.md, and LICENSE.OpenSSL
+#   share/doc/d88tools/           README.md (and docs/, its picture), LICENSE and CHANGELOG.md, and
+#                                 LICENSE.OpenSSL
 #   lib/libd88reader.a            the container reader
 #   include/d88_reader.h          its public header, and track_layout.h, the fixed geometry
 #   lib/cmake/d88tools/           CMake package: find_package(d88tools) gives d88::reader
@@ -43,6 +44,8 @@ endif()
 install(FILES ${d88_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The picture that the README shows, where its link finds it.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/d88info-map.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The programs carry OpenSSL's SHA-256 code, linked in statically
 # (platform/CMakeLists.txt), everywhere but on Windows: its copyright and

@@ -55,6 +55,7 @@ expected=(
   share/doc/d88tools/LICENSE
   share/doc/d88tools/LICENSE.OpenSSL
   share/doc/d88tools/README.md
+  share/doc/d88tools/docs/d88info-map.png
 )
 for program in "${programs[@]}"; do
   expected+=("bin/$program" "share/man/man1/$program.1.gz")

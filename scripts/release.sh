@@ -3,7 +3,8 @@
 #
 #   d88tools-VERSION.tar.gz                the source: what git ls-files lists
 #   d88tools_VERSION_amd64.deb             the Debian package
-#   d88tools-VERSION-linux-x86_64.tar.gz   the programs, manual pages, README, LICENSE, CHANGELOG and
+#   d88tools-VERSION-linux-x86_64.tar.gz   the programs, manual pages, README (with docs/, its picture),
+#                                          LICENSE, CHANGELOG and
 #                                          LICENSE.OpenSSL (the programs carry OpenSSL's SHA-256)
 #   d88tools-VERSION-windows-x86_64.zip    the .exe files and the same texts, as plain text with CR LF
 #   SHA256SUMS                             their checksums, for sha256sum -c
@@ -109,6 +110,8 @@ build() {
     cp "$work/linux/man/$program.1" "$work/stage/$linux/man/"
   done
   cp "$src/README.md" "$src/LICENSE" "$src/CHANGELOG.md" "$work/stage/$linux/"
+  mkdir -p "$work/stage/$linux/docs"
+  cp "$src/docs/d88info-map.png" "$work/stage/$linux/docs/" # the picture the README shows
   [ -f "$work/linux-install/share/doc/d88tools/LICENSE.OpenSSL" ] ||
     fail "the install carries no LICENSE.OpenSSL (see the warning of CMake)"
   cp "$work/linux-install/share/doc/d88tools/LICENSE.OpenSSL" "$work/stage/$linux/"

@@ -122,7 +122,7 @@ linux=$name-linux-x86_64
 mkdir "$scratch/linux"
 tar -xzf "$out/$linux.tar.gz" -C "$scratch/linux"
 files_are "$linux.tar.gz" "$scratch/linux" "$linux" CHANGELOG.md LICENSE LICENSE.OpenSSL README.md d88info dirpull \
-  sectorcut man/d88info.1 man/dirpull.1 man/sectorcut.1
+  sectorcut docs/d88info-map.png man/d88info.1 man/dirpull.1 man/sectorcut.1
 # The programs carry OpenSSL's SHA-256: its copyright and the Apache License.
 { grep -q '^Upstream-Name: OpenSSL$' "$scratch/linux/$linux/LICENSE.OpenSSL" &&
   grep -q 'TERMS AND CONDITIONS FOR USE, REPRODUCTION, AND DISTRIBUTION' "$scratch/linux/$linux/LICENSE.OpenSSL"; } ||
