@@ -216,13 +216,14 @@ void judge_media(DiskFacts& disk)
     }
 }
 
-// Whether the name rule turned a '\\' or '|' of the stored name into '#'
-// where that byte is the second byte of a Shift-JIS character: the name up to
-// that byte, decoded, then ends in another character than that byte.
+// Whether the name rule turned a byte of the stored name into '#' where that
+// byte is the second byte of a Shift-JIS character (a backslash or a vertical
+// bar can be): the name up to that byte, decoded, then ends in another
+// character than that byte.
 bool name_rule_splits_character(const uint8_t* stored, int32_t length)
 {
     for (int32_t i = 1; i < length; ++i) {
-        if (stored[i] != '\\' && stored[i] != '|') {
+        if (!name_rule_replaces(stored[i])) {
             continue;
         }
         char text[kNameBufferSize * platform::cp932_utf8_per_byte + 1];

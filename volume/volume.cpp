@@ -32,6 +32,11 @@ char safe_name_byte(uint8_t byte)
 
 } // namespace
 
+bool name_rule_replaces(uint8_t byte)
+{
+    return safe_name_byte(byte) != static_cast<char>(byte);
+}
+
 DirEntry dir_entry(const uint8_t* bytes)
 {
     DirEntry entry{};

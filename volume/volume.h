@@ -88,6 +88,9 @@ template <typename Visit> void walk_directory(const uint8_t* directory, Visit&& 
 // buffer of kNameBufferSize.
 void build_file_name(const DirEntry& entry, char* name);
 
+// Whether the name rule writes '#' for the byte of a stored name.
+bool name_rule_replaces(uint8_t byte);
+
 // The name's bytes as the entry stores them, joined as build_file_name joins
 // them but with no byte changed (a 0x00 among them): 1 to 10 bytes into a
 // buffer of kNameBufferSize, not NUL-terminated; returns how many.
