@@ -288,9 +288,7 @@ def main():
         if not os.access(program, os.X_OK):
             skip("%s is missing (Debian: apt-get install %s)" % (program, package))
     realworld = [os.path.join(args.realworld, n) for n in ("x1ndp_sample_2d.d88", "captainys-TOWNSEMU_FPUTEST.D77")]
-    for path in realworld:
-        if not os.path.exists(path):
-            skip("the real-world container %s is not there" % path)
+    absent = [path for path in realworld if not os.path.exists(path)]
     os.makedirs(args.out, exist_ok=True)
     # Named as a user names a container in the folder where d88info runs.
     damaged = "damaged.d88"
@@ -300,12 +298,16 @@ def main():
     try:
         check_page(driver, args, "example", [os.path.abspath(args.example)], 0)
         check_page(driver, args, "damaged", [damaged], 0)
-        check_page(driver, args, "several", realworld + ["no-such.d88", os.path.abspath(args.example)], 1)
+        if not absent:
+            check_page(driver, args, "several", realworld + ["no-such.d88", os.path.abspath(args.example)], 1)
     finally:
         driver.quit()
     if failures:
         print("%d failures" % len(failures))
         sys.exit(1)
+    if absent:
+        skip("the real-world container %s is not there; the example's and the damaged container's pages "
+             "were checked" % absent[0])
     print("all pages checked")
 
 
