@@ -10,6 +10,7 @@ constexpr int32_t kMinMatch = 3;
 constexpr int32_t kMaxMatch = 258;
 constexpr int32_t kHashBits = 15;
 constexpr int32_t kChainLimit = 24; // earlier places tried for a match at most
+constexpr int32_t kNotedInMatch = 16; // places of a match noted for later matches at most
 
 uint8_t Chunk[kChunk];
 int32_t ChunkLength = 0;
@@ -147,6 +148,11 @@ void compress_chunk()
             int32_t tries = kChainLimit;
             for (int32_t from = Head[hash_at(at)]; from >= 0 && at - from <= kWindow && tries-- > 0;
                  from = Previous[from]) {
+                // A place that can give a longer match than the best agrees
+                // with it at the byte after the best's end, too.
+                if (best > 0 && Chunk[from + best] != Chunk[at + best]) {
+                    continue;
+                }
                 int32_t length = 0;
                 while (length < most && Chunk[from + length] == Chunk[at + length]) {
                     ++length;
@@ -162,7 +168,10 @@ void compress_chunk()
         }
         if (best >= kMinMatch) {
             put_match(best, distance);
-            for (int32_t k = 0; k < best; ++k) {
+            // The places inside a long match are seldom the start of a
+            // better one: noting the first few keeps the search short.
+            const int32_t noted = best < kNotedInMatch ? best : kNotedInMatch;
+            for (int32_t k = 0; k < noted; ++k) {
                 insert(at + k);
             }
             at += best;

@@ -186,7 +186,7 @@ void render_container(D88Reader& reader, VolumeRun& run, const ContainerFacts& c
     for (int32_t d = 0; d < container.disks; ++d) {
         survey_disk(reader, plan, container.length, d, survey);
         if (shown.files) {
-            survey_files(plan, survey);
+            survey_files(plan, hashes, survey);
             account(account_of_run, survey);
         }
         if (hashes) {

@@ -274,7 +274,7 @@ void survey_disk(D88Reader& reader, RunPlan& plan, int64_t length, int32_t index
     judge_media(facts);
 }
 
-void survey_files(RunPlan& plan, DiskFacts& facts)
+void survey_files(RunPlan& plan, bool hashes, DiskFacts& facts)
 {
     facts.file_count = 0;
     plan.for_each_file([&](const PlannedFile& planned) {
@@ -283,7 +283,7 @@ void survey_files(RunPlan& plan, DiskFacts& facts)
         file.stored_length = static_cast<int32_t>(stored_file_name(planned.entry, file.stored_name));
         file.name_split = name_rule_splits_character(file.stored_name, file.stored_length);
         file.data_hash = ByteHash{};
-        if (planned.state == FileState::Outside) {
+        if (!hashes || planned.state == FileState::Outside) {
             return;
         }
         file.data_hash.bytes = planned.entry.file_size;

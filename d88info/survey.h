@@ -108,9 +108,10 @@ struct RunFacts {
 void survey_disk(D88Reader& reader, RunPlan& plan, int64_t length, int32_t index, DiskFacts& facts);
 
 // The files of the surveyed disk's directory, after survey_disk, as dirpull's
-// plan has them: the plan loads the disk over what the disks before it left.
-// Nothing when the directory is incomplete.
-void survey_files(RunPlan& plan, DiskFacts& facts);
+// plan has them: the plan loads the disk over what the disks before it left;
+// with hashes, the SHA-256 of each file's bytes too. Nothing when the
+// directory is incomplete.
+void survey_files(RunPlan& plan, bool hashes, DiskFacts& facts);
 
 // The hash of the container's length bytes and of every disk's bytes as the
 // container stores them, after survey_container, from one pass over the
