@@ -1,29 +1,9 @@
 #include "planned_run.h"
 
+#include "marks.h"
 #include "run_plan.h"
 
 namespace d88test {
-
-namespace {
-
-std::string state_name(FileState state)
-{
-    switch (state) {
-    case FileState::Ok:
-        return "ok";
-    case FileState::Flagged:
-        return "flagged";
-    case FileState::Unread:
-        return "unread";
-    case FileState::Outside:
-        return "outside";
-    case FileState::Reserved:
-        return "reserved";
-    }
-    return "?";
-}
-
-} // namespace
 
 PlannedRun plan_run(const std::string& path)
 {
@@ -42,7 +22,7 @@ PlannedRun plan_run(const std::string& path)
         plan.for_each_file([&](const PlannedFile& file) {
             PlannedRun::File& facts = files.emplace_back();
             facts.name = file.name;
-            facts.state = state_name(file.state);
+            facts.state = row_of(kFileStates, file.state).json;
             facts.written = file.written();
             facts.unread = file.coverage.unread_bytes;
             for (int32_t k = 0; k < file.flagged_count; ++k) {
