@@ -12,6 +12,7 @@
 // Input: the container.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,8 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const d88test::model::Run truth = d88test::model::Container(container).run();
     FUZZ_CHECK(reader.disk_count() == truth.disks);
     // A run starts with zeroed buffers, so each input's result is its own.
-    VolumeRun run(reader);
-    RunPlan plan(reader, run, PlanOptions{});
+    const auto volume = std::make_unique<VolumeRun>(reader);
+    const VolumeRun& run = *volume;
+    const auto planned = std::make_unique<RunPlan>(reader, *volume, PlanOptions{});
+    RunPlan& plan = *planned;
     uint32_t sink = 0;
     int32_t files = 0;
     while (plan.next_disk()) {

@@ -1,5 +1,7 @@
 #include "planned_run.h"
 
+#include <memory>
+
 #include "marks.h"
 #include "run_plan.h"
 
@@ -12,8 +14,9 @@ PlannedRun plan_run(const std::string& path)
     if (!reader.open(path.c_str())) {
         return planned;
     }
-    VolumeRun run(reader);
-    RunPlan plan(reader, run, PlanOptions{});
+    const auto run = std::make_unique<VolumeRun>(reader);
+    const auto planned_run = std::make_unique<RunPlan>(reader, *run, PlanOptions{});
+    RunPlan& plan = *planned_run;
     while (plan.next_disk()) {
         if (plan.disk().ends_run()) {
             continue;
