@@ -19,7 +19,6 @@
 
 #include "d88_reader.h"
 #include "fuzz_support.h"
-#include "marks.h"
 #include "run_plan.h"
 #include "volume.h"
 #include "volume_model.h"
@@ -40,7 +39,7 @@ void check_against_model(const VolumeRun& run, const PlannedFile& file, const d8
 {
     const DirEntry& entry = file.entry;
     FUZZ_CHECK(truth.name == file.name);
-    FUZZ_CHECK(truth.state == row_of(kFileStates, file.state).json);
+    FUZZ_CHECK(truth.state == state_words(file.state).json);
     FUZZ_CHECK((truth.state == "outside") == !entry_data_inside(entry));
     if (truth.state == "outside") {
         return;

@@ -24,13 +24,13 @@ const std::string kD88info = program_under_test("d88info", D88INFO_EXE);
 const std::string kSourceDir = SOURCE_DIR;
 const std::string kSamplesDir = SAMPLES_DIR;
 
-const std::string kUsage = "Usage: d88info CONTAINER [-t] [-l] [-j] [-u]\n"
+const std::string kUsage = "Usage: d88info CONTAINER... [-t] [-l] [-j] [-u]\n"
                            "       d88info CONTAINER -s [-d] [-f]\n"
                            "       d88info CONTAINER... --html\n"
                            "       d88info --version | --help\n"
                            "       -t  : list the sector IDs of every present track\n"
                            "       -l  : list the files of every directory and their state\n"
-                           "       -j  : write one JSON document instead of text\n"
+                           "       -j  : write JSON, one document a line for each container\n"
                            "       -u  : show names decoded from Shift-JIS as UTF-8\n"
                            "       -s  : write the SHA-256 manifest of the files dirpull writes,\n"
                            "             for sha256sum -c; -d and -f as dirpull's\n"
@@ -427,8 +427,11 @@ TEST(D88info, CommandLine)
         {"--help", {"--help", "none.d88"}, 0, "", true},
         {"only an option", {"-t"}, 1, kUsage, false},
         {"unknown option", {"c.d88", "-x"}, 1, "d88info: -x: unknown option\n" + kUsage, false},
-        {"two containers",
-         {"c.d88", "d.d88"},
+        {"two containers", {"c.d88", "c.d88", "-l"}, 0, "", true},
+        {"two containers, one that cannot be opened", {"c.d88", "none.d88"}, 1,
+         "d88info: none.d88: No such file or directory\n", true},
+        {"-s: two containers",
+         {"c.d88", "d.d88", "-s"},
          1,
          "d88info: d.d88: only one container is read\n" + kUsage,
          false},

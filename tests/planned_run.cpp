@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "marks.h"
 #include "run_plan.h"
+#include "volume_text.h"
 
 namespace d88test {
 
@@ -25,7 +25,7 @@ PlannedRun plan_run(const std::string& path)
         plan.for_each_file([&](const PlannedFile& file) {
             PlannedRun::File& facts = files.emplace_back();
             facts.name = file.name;
-            facts.state = row_of(kFileStates, file.state).json;
+            facts.state = state_words(file.state).json;
             facts.written = file.written();
             facts.unread = file.coverage.unread_bytes;
             for (int32_t k = 0; k < file.flagged_count; ++k) {
