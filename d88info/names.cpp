@@ -110,9 +110,9 @@ void print_json_decoded(Sink& out, const uint8_t* name, size_t length)
 
 void print_json_name(Sink& out, const uint8_t* name, size_t length)
 {
-    out.text("\"name\": ");
+    out.text("\"name\":");
     print_json_decoded(out, name, length);
-    out.text(", \"name_bytes\": \"");
+    out.text(",\"name_bytes\":\"");
     static constexpr char kDigits[] = "0123456789abcdef";
     for (size_t i = 0; i < length; ++i) {
         out.put(kDigits[name[i] >> 4]);

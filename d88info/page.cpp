@@ -44,31 +44,31 @@ enum class CellState : uint8_t {
 constexpr auto kFirstStatusCell = static_cast<std::size_t>(CellState::IdCrc);
 
 struct CellRow {
-    CellState key;
     const char* id;     // data-s in the page; nullptr for a status byte's row, named by kSectorStatuses
     const char* word;   // the words where no status byte names it
     int32_t status_row; // the row of kSectorStatuses, or -1
+    CellState key;
 };
 
 inline constexpr CellRow kCellStates[] = {
-    {CellState::Whole, "whole", "whole", -1},
-    {CellState::IdCrc, nullptr, nullptr, 0},
-    {CellState::DataCrc, nullptr, nullptr, 1},
-    {CellState::NoData, nullptr, nullptr, 2},
-    {CellState::NoIdMark, nullptr, nullptr, 3},
-    {CellState::NoDataMark, nullptr, nullptr, 4},
-    {CellState::ControlMark, nullptr, nullptr, 5},
-    {CellState::Status, "status", "another status byte", -1},
-    {CellState::Deleted, "deleted", "deleted data", -1},
-    {CellState::Short, "short", "short", -1},
-    {CellState::SizeCode, "size_code", "another size code", -1},
-    {CellState::Missing, "missing", "missing", -1},
-    {CellState::AfterZeroCount, "after_zero_count", "after a header that counts 0 sectors", -1},
-    {CellState::PastCount, "past_count", kPastCount, -1},
-    {CellState::NotSearched, "not_searched", "not among the records searched", -1},
-    {CellState::TrackAbsent, "track_absent", "track absent", -1},
-    {CellState::BeyondReach, "beyond_reach", kBeyondReach, -1},
-    {CellState::NotReached, "not_reached", "not reached by dirpull", -1},
+    {"whole", "whole", -1, CellState::Whole},
+    {nullptr, nullptr, 0, CellState::IdCrc},
+    {nullptr, nullptr, 1, CellState::DataCrc},
+    {nullptr, nullptr, 2, CellState::NoData},
+    {nullptr, nullptr, 3, CellState::NoIdMark},
+    {nullptr, nullptr, 4, CellState::NoDataMark},
+    {nullptr, nullptr, 5, CellState::ControlMark},
+    {"status", "another status byte", -1, CellState::Status},
+    {"deleted", "deleted data", -1, CellState::Deleted},
+    {"short", "short", -1, CellState::Short},
+    {"size_code", "another size code", -1, CellState::SizeCode},
+    {"missing", "missing", -1, CellState::Missing},
+    {"after_zero_count", "after a header that counts 0 sectors", -1, CellState::AfterZeroCount},
+    {"past_count", kPastCount, -1, CellState::PastCount},
+    {"not_searched", "not among the records searched", -1, CellState::NotSearched},
+    {"track_absent", "track absent", -1, CellState::TrackAbsent},
+    {"beyond_reach", kBeyondReach, -1, CellState::BeyondReach},
+    {"not_reached", "not reached by dirpull", -1, CellState::NotReached},
 };
 constexpr std::size_t kCellStateCount = std::size(kCellStates);
 

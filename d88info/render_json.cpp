@@ -23,7 +23,7 @@ void print_json_marks(Sink& out, uint32_t marks, const MarkRow<Mark> (&rows)[N])
     for (const MarkRow<Mark>& mark : rows) {
         if ((marks & mark.key) != 0) {
             out.format("%s\"%s\"", separator, mark.json);
-            separator = ", ";
+            separator = ",";
         }
     }
     out.put(']');
@@ -34,7 +34,7 @@ void print_json_number_or_null(Sink& out, int64_t value)
     if (value >= 0) {
         out.format("%" PRId64, value);
     } else {
-        out.format("null");
+        out.text("null");
     }
 }
 
@@ -52,37 +52,37 @@ void print_json_hash(Sink& out, const ByteHash& hash, bool known)
 
 void print_json_tracks(Sink& out, const DiskSurvey& disk)
 {
-    out.format(",\n      \"tracks\": [");
+    out.text(",\"tracks\":[");
     bool any = false;
     for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
         const TrackSurvey& track = disk.tracks[static_cast<size_t>(t)];
         if (track.state == EntryState::Absent) {
             continue;
         }
-        out.format("%s\n        {\"track\": %d, \"entry\": %d, \"state\": \"%s\", \"marks\": ",
-                   any ? "," : "", t, track.entry, row_of(kEntryStates, track.state).json);
+        out.format("%s{\"track\":%d,\"entry\":%d,\"state\":\"%s\",\"marks\":", any ? "," : "", t, track.entry,
+                   row_of(kEntryStates, track.state).json);
         any = true;
         print_json_marks(out, track.marks, kTrackMarks);
-        out.format(", \"zero_count_at\": ");
+        out.text(",\"zero_count_at\":");
         print_json_number_or_null(out, track.zero_count_at);
-        out.format(", \"records\": [");
+        out.text(",\"records\":[");
         for (size_t i = 0; i < track.records.size(); ++i) {
             const SectorRecord& record = track.records[i];
-            out.format("%s\n          {\"c\": %d, \"h\": %d, \"r\": %d, \"n\": %d, \"count\": %d, "
-                       "\"density\": %d, \"deleted\": %d, \"status\": %d, \"data_size\": %d}",
+            out.format("%s{\"c\":%d,\"h\":%d,\"r\":%d,\"n\":%d,\"count\":%d, "
+                       "\"density\":%d,\"deleted\":%d,\"status\":%d,\"data_size\":%d}",
                        i == 0 ? "" : ",", record.c, record.h, record.r, record.n, record.sector_count,
                        record.density, record.deleted, record.status, record.data_size);
         }
-        out.format("%s]}", track.records.empty() ? "" : "\n        ");
+        out.text("]}");
     }
-    out.format("%s]", any ? "\n      " : "");
+    out.put(']');
 }
 
 // A source of a file's bytes: the number of a disk, or "zeros".
 void print_json_source(Sink& out, int32_t source)
 {
     if (source == kZerosSource) {
-        out.format("\"zeros\"");
+        out.text("\"zeros\"");
     } else {
         out.format("%d", source);
     }
@@ -99,10 +99,10 @@ void print_json_sources(Sink& out, const FileCoverage& coverage)
     out.put('[');
     const char* separator = "";
     coverage.for_each_source([&](int32_t source, int32_t bytes) {
-        out.format("%s{\"source\": ", separator);
+        out.format("%s{\"source\":", separator);
         print_json_source(out, source);
-        out.format(", \"bytes\": %d}", bytes);
-        separator = ", ";
+        out.format(",\"bytes\":%d}", bytes);
+        separator = ",";
     });
     out.put(']');
 }
@@ -111,137 +111,139 @@ void print_json_file(Sink& out, const FileSurvey& facts)
 {
     const FileSurvey& file = facts;
     const DirEntry& entry = file.entry;
-    out.format("\n        {\"entry\": %d, ", file.entry_index);
+    out.format("{\"entry\":%d,", file.entry_index);
     print_json_name(out, reinterpret_cast<const uint8_t*>(file.name.data()), file.name.size());
-    out.format(", \"name_reads_as\": ");
+    out.text(",\"name_reads_as\":");
     if (facts.name_split) {
         print_json_decoded(out, reinterpret_cast<const uint8_t*>(facts.stored_name.data()),
                            facts.stored_name.size());
     } else {
-        out.format("null");
+        out.text("null");
     }
-    out.format(", \"type\": \"%s\", \"start_track\": %d, \"start_unit\": %d, \"load_address\": ",
-               entry_type(entry), entry.start_track, entry.start_unit);
+    out.format(",\"type\":\"%s\",\"start_track\":%d,\"start_unit\":%d,\"load_address\":", entry_type(entry),
+               entry.start_track, entry.start_unit);
     print_json_number_or_null(out, entry_is_binary(entry) ? entry.load_address : -1);
     const FileCoverage& coverage = file.coverage;
-    out.format(", \"size\": %d, \"state\": \"%s\", \"unread_bytes\": %d, \"first_unread\": ", entry.file_size,
+    out.format(",\"size\":%d,\"state\":\"%s\",\"unread_bytes\":%d,\"first_unread\":", entry.file_size,
                state_words(file.state).json, coverage.unread_bytes);
     if (coverage.unread_bytes > 0) {
-        out.format("{\"track\": %d, \"sector\": %d}, \"stands_in_for\": ", coverage.first_track,
+        out.format("{\"track\":%d,\"sector\":%d},\"stands_in_for\":", coverage.first_track,
                    coverage.first_sector);
         print_json_sources(out, coverage);
     } else {
-        out.format("null, \"stands_in_for\": null");
+        out.text("null,\"stands_in_for\":null");
     }
-    out.format(", \"flags\": [");
+    out.text(",\"flags\":[");
     for (size_t k = 0; k < file.flagged.size(); ++k) {
         const FlaggedPlace& place = file.flagged[k];
         const RecordMarks& marks = place.marks;
         const char* meaning = sector_status_meaning(marks.status);
-        out.format("%s{\"track\": %d, \"sector\": %d, \"status\": %d, \"status_meaning\": ",
-                   k == 0 ? "" : ", ", place.track, place.sector, marks.status);
+        out.format("%s{\"track\":%d,\"sector\":%d,\"status\":%d,\"status_meaning\":", k == 0 ? "" : ", ",
+                   place.track, place.sector, marks.status);
         if (meaning != nullptr) {
             out.format("\"%s\"", meaning);
         } else {
             out.text("null");
         }
-        out.format(", \"deleted\": %d, \"deleted_data\": %s}", marks.deleted,
+        out.format(",\"deleted\":%d,\"deleted_data\":%s}", marks.deleted,
                    marks.deleted == kDeletedDataMark ? "true" : "false");
     }
-    out.format("], \"replaces_entry\": ");
+    out.text("],\"replaces_entry\":");
     print_json_number_or_null(out, file.replaces_entry);
     // The bytes dirpull writes, where it writes a file for the entry.
-    out.format(", \"sha256\": ");
+    out.text(",\"sha256\":");
     print_json_hash(out, facts.data_hash, file.written);
-    out.format("}");
+    out.text("}");
 }
 
 void print_json_files(Sink& out, const DiskSurvey& disk)
 {
-    out.format(",\n      \"reached_by_dirpull\": %s,\n      \"ends_dirpull_run\": %s,\n      \"files\": [",
+    out.format(",\"reached_by_dirpull\":%s,\"ends_dirpull_run\":%s,\"files\":[",
                disk.plan.reached ? "true" : "false", disk.plan.ends_run() ? "true" : "false");
     for (size_t k = 0; k < disk.files.size(); ++k) {
         out.text(k == 0 ? "" : ",");
         print_json_file(out, disk.files[k]);
     }
-    out.format("%s]", disk.files.empty() ? "" : "\n      ");
+    out.put(']');
 }
 
 void print_json_run(Sink& out, const RunFacts& run)
 {
-    out.format(",\n  \"dirpull\": {\"files\": %d", run.files);
+    out.format(",\"dirpull\":{\"files\":%d", run.files);
     for (const FileStateWords& state : kFileStates) {
-        out.format(", \"%s\": %d", state.json, run.by_state[static_cast<std::size_t>(state.key)]);
+        out.format(",\"%s\":%d", state.json, run.by_state[static_cast<std::size_t>(state.key)]);
     }
-    out.format(", \"run_ends_at_disk\": ");
+    out.text(",\"run_ends_at_disk\":");
     print_json_number_or_null(out, run.end_disk);
-    out.format(", \"disks_not_reached\": %d, \"files_not_reached\": %d}", run.disks_not_reached,
+    out.format(",\"disks_not_reached\":%d,\"files_not_reached\":%d}", run.disks_not_reached,
                run.files_not_reached);
 }
 
 void print_disk_json(Sink& out, const DiskSurvey& disk, bool first, const Shown& shown)
 {
-    out.format("%s\n    {\n", first ? "" : ",");
-    out.format("      \"index\": %d,\n      \"offset\": %d,\n      \"readable\": %s,\n      ", disk.index,
-               disk.offset, disk.readable ? "true" : "false");
+    out.format("%s{", first ? "" : ",");
+    out.format("\"index\":%d,\"offset\":%d,\"readable\":%s,", disk.index, disk.offset,
+               disk.readable ? "true" : "false");
     print_json_name(out, reinterpret_cast<const uint8_t*>(disk.name.data()), disk.name.size());
-    out.format(",\n      \"media_type\": ");
+    out.text(",\"media_type\":");
     print_json_number_or_null(out, disk.media);
-    out.format(",\n      \"media\": ");
+    out.text(",\"media\":");
     if (disk.media >= 0) {
         out.format("\"%s\"", media_meaning(disk.media));
     } else {
-        out.format("null");
+        out.text("null");
     }
-    out.format(",\n      \"media_by_tracks\": ");
+    out.text(",\"media_by_tracks\":");
     if (disk.media_by_tracks >= 0) {
         out.format("\"%s\"", media_meaning(disk.media_by_tracks));
     } else {
-        out.format("null");
+        out.text("null");
     }
-    out.format(",\n      \"header_bytes\": %d", disk.header_end);
-    out.format(",\n      \"size\": %d,\n      \"marks\": ", disk.size);
+    out.format(",\"header_bytes\":%d", disk.header_end);
+    out.format(",\"size\":%d,\"marks\":", disk.size);
     print_json_marks(out, disk.marks, kDiskMarks);
-    out.format(",\n      \"tracks_present\": %d,\n      \"departing_tracks\": %d,\n"
-               "      \"first_departing_track\": ",
+    out.format(",\"tracks_present\":%d,\"departing_tracks\":%d,"
+               "\"first_departing_track\":",
                disk.tracks_present, disk.departing_tracks);
     print_json_number_or_null(out, disk.first_departing_track);
-    out.format(",\n      \"fixed_layout\": %s,\n      \"directory_bytes\": %d,\n"
-               "      \"directory_complete\": %s",
+    out.format(",\"fixed_layout\":%s,\"directory_bytes\":%d,"
+               "\"directory_complete\":%s",
                disk.fixed_layout() ? "true" : "false", disk.plan.directory.bytes,
                disk.directory_complete() ? "true" : "false");
     if (shown.tracks) {
         print_json_tracks(out, disk);
     }
     if (shown.files) {
-        out.format(",\n      \"sha256\": ");
+        out.text(",\"sha256\":");
         print_json_hash(out, disk.stored_hash, true);
-        out.format(",\n      \"sha256_bytes\": ");
+        out.text(",\"sha256_bytes\":");
         print_json_number_or_null(out, disk.stored_hash.known ? disk.stored_hash.bytes : -1);
         print_json_files(out, disk);
     }
-    out.format("\n    }");
+    out.text("}");
 }
 
 void print_container_json_head(Sink& out, const ContainerSurvey& container, const Shown& shown)
 {
-    out.format("{\n  \"bytes\": %" PRId64 ",\n", container.length);
+    out.text("{\"path\":");
+    print_json_text(out, container.path.data(), container.path.size());
+    out.format(",\"bytes\":%" PRId64 ",", container.length);
     if (shown.files) {
-        out.format("  \"sha256\": ");
+        out.text("\"sha256\":");
         print_json_hash(out, container.hash, true);
-        out.format(",\n");
+        out.text(",");
     }
-    out.format("  \"disk_count\": %d,\n  \"bytes_after_last_disk\": ", container.disk_count());
+    out.format("\"disk_count\":%d,\"bytes_after_last_disk\":", container.disk_count());
     print_json_number_or_null(out, container.after_last);
-    out.format(",\n  \"unreachable_disk_offset\": ");
+    out.text(",\"unreachable_disk_offset\":");
     print_json_number_or_null(out, container.unreachable);
-    out.format(",\n  \"unreachable_disk_reason\": ");
+    out.text(",\"unreachable_disk_reason\":");
     if (container.unreachable < 0) {
-        out.format("null");
+        out.text("null");
     } else {
         out.format(container.beyond_reach ? "\"beyond_reach\"" : "\"disk_count\"");
     }
-    out.format(",\n  \"disks\": [");
+    out.text(",\"disks\":[");
 }
 
 } // namespace
@@ -252,9 +254,9 @@ void render_json(Sink& out, const ContainerSurvey& container, const Shown& shown
     for (const DiskSurvey& disk : container.disks) {
         print_disk_json(out, disk, disk.index == 0, shown);
     }
-    out.format("%s]", container.disks.empty() ? "" : "\n  ");
+    out.put(']');
     if (shown.files) {
         print_json_run(out, container.run);
     }
-    out.text("\n}\n");
+    out.text("}\n");
 }

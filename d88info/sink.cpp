@@ -26,6 +26,7 @@ void Sink::take_format(const char* format, va_list args)
     char piece[512];
     va_list again;
     va_copy(again, args);
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): args comes set from format's va_start
     const int length = std::vsnprintf(piece, sizeof piece, format, args);
     if (length > 0 && static_cast<size_t>(length) < sizeof piece) {
         take(piece, static_cast<size_t>(length));

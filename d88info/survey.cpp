@@ -46,7 +46,7 @@ void mark_layout(const DiskSurvey& disk, int32_t t, TrackSurvey& track)
 // IDs of one record more than a track lists, to tell whether more follow.
 struct TrackScratch {
     std::vector<SectorRecord> records = std::vector<SectorRecord>(kSearchedRecords);
-    std::vector<uint8_t> ids = std::vector<uint8_t>(4 * (kSearchedRecords + 1));
+    std::vector<uint8_t> ids = std::vector<uint8_t>(4 * (static_cast<size_t>(kSearchedRecords) + 1));
 };
 
 // The largest size code of a real sector: 16384 bytes.
@@ -276,7 +276,7 @@ void survey_disk(D88Reader& reader, RunPlan& plan, int64_t length, int32_t index
     if (disk.readable && static_cast<int64_t>(disk.offset) + disk.size > length) {
         disk.marks |= kMarkSizePastEnd;
     }
-    disk.places.reserve(static_cast<size_t>(D88Reader::kTrackCount * TrackLayout::kSectors));
+    disk.places.reserve(static_cast<size_t>(D88Reader::kTrackCount) * TrackLayout::kSectors);
     for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
         for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
             disk.places.push_back(classify_sector(reader, t, r));

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "d88_builder.h"
+#include "json_value.h"
 #include "messages.h"
 #include "program_checks.h"
 #include "run_program.h"
@@ -404,7 +405,9 @@ TEST_P(Damaged, D88infoShowsTheGoldenListing)
         EXPECT_EQ(abnormal_end(result), "");
         EXPECT_EQ(result.exit_code, 0);
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(golden_difference(golden + suffix, result.out), "");
+        EXPECT_EQ(suffix == ".json" ? json_golden_difference(golden + suffix, result.out)
+                                    : golden_difference(golden + suffix, result.out),
+                  "");
     }
     // Its page draws every damage too, without a fault.
     const RunResult page = run_program({d88info_path(), "c.d88", "--html"}, root.path(), options);

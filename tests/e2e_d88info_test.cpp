@@ -358,7 +358,7 @@ TEST(D88info, JsonCarriesRawNamesAndRecords)
     const RunResult run = run_info(build({d}), {"-j", "-t"});
     ASSERT_EQ(run.exit_code, 0);
     // 0x83 0x65 is a katakana letter (U+30C6); the control byte stays \u0001.
-    EXPECT_NE(run.out.find(R"("name": "\u30C6\"Q\\\u0001~", "name_bytes": "836522515c017e")"), std::string::npos)
+    EXPECT_NE(run.out.find(R"("name":"\u30C6\"Q\\\u0001~","name_bytes":"836522515c017e")"), std::string::npos)
         << run.out.substr(0, 400);
     const JsonValue doc = parse_json(run.out);
     const JsonValue& disk = doc["disks"][0];
@@ -461,6 +461,54 @@ TEST(D88info, CommandLine)
               run_program({kD88info, "c.d88", "-j", "-t"}, dir.path()).out);
 }
 
+// Every mode but -s takes any number of containers: -j writes one compact
+// document a line, one per container in the order given, each with its path,
+// and {"path", "error"} for one that cannot be opened (named on standard
+// error too, exit 1); the text gives each container under a line naming it.
+TEST(D88info, ManyContainersEachInTurn)
+{
+    ScratchDir dir;
+    const Bytes one = build({good_disk("ONE")});
+    const Bytes two = build({good_disk("TWO"), good_disk("THREE")});
+    write_file(dir / "one.d88", one);
+    write_file(dir / "two.d88", two);
+
+    const RunResult json = run_program({kD88info, "one.d88", "none.d88", "two.d88", "-l", "-j"}, dir.path());
+    EXPECT_EQ(json.exit_code, 1);
+    EXPECT_EQ(json.err, "d88info: none.d88: No such file or directory\n");
+    const std::vector<std::string> lines = lines_of(json.out);
+    ASSERT_EQ(lines.size(), 3U) << json.out;
+    struct Expected {
+        const char* path;
+        size_t bytes;
+        std::vector<std::string> names;
+    };
+    const Expected expected[] = {{"one.d88", one.size(), {"ONE"}}, {"two.d88", two.size(), {"TWO", "THREE"}}};
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(expected[k].path);
+        const std::string& line = lines[k == 0 ? 0 : 2];
+        const JsonValue doc = parse_json(line);
+        EXPECT_EQ(doc["path"].text, expected[k].path);
+        EXPECT_EQ(doc["bytes"].integer(), static_cast<long long>(expected[k].bytes));
+        ASSERT_EQ(doc["disks"].size(), expected[k].names.size());
+        for (size_t d = 0; d < expected[k].names.size(); ++d) {
+            EXPECT_EQ(doc["disks"][d]["name"].text, expected[k].names[d]);
+        }
+        // The same document as the container's own run gives, on one line.
+        EXPECT_EQ(line + "\n", run_program({kD88info, expected[k].path, "-l", "-j"}, dir.path()).out);
+    }
+    const JsonValue unopened = parse_json(lines[1]);
+    EXPECT_EQ(unopened.names, (std::vector<std::string>{"path", "error"}));
+    EXPECT_EQ(unopened["path"].text, "none.d88");
+    EXPECT_EQ(unopened["error"].text, "No such file or directory");
+
+    const RunResult text = run_program({kD88info, "one.d88", "two.d88", "-l"}, dir.path());
+    EXPECT_EQ(text.exit_code, 0);
+    const std::string alone_one = run_program({kD88info, "one.d88", "-l"}, dir.path()).out;
+    const std::string alone_two = run_program({kD88info, "two.d88", "-l"}, dir.path()).out;
+    EXPECT_EQ(text.out, "one.d88:\n" + alone_one + "\ntwo.d88:\n" + alone_two);
+}
+
 // --version prints the project's version and nothing else, wherever it stands;
 // the container is not opened then.
 TEST(D88info, VersionIsTheProjects)
@@ -480,24 +528,30 @@ TEST(D88info, VersionIsTheProjects)
 }
 
 // Runs d88info on path with -t and -l, as text and as JSON, and compares
-// both with the golden files golden.txt and golden.json.
+// both with the golden files golden.txt and golden.json (the JSON by its
+// values). It runs in path's folder, naming the container by its file name,
+// as the document's path says.
 void expect_golden_runs(const std::string& path, const std::string& golden)
 {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::string name = path.substr(path.rfind('/') + 1);
     for (const auto& [suffix, args] : {std::pair<std::string, std::vector<std::string>>{".txt", {"-t", "-l"}},
                                        {".json", {"-t", "-l", "-j"}}}) {
         SCOPED_TRACE(testing::PrintToString(args));
-        std::vector<std::string> argv = {kD88info, path};
+        std::vector<std::string> argv = {kD88info, name};
         argv.insert(argv.end(), args.begin(), args.end());
-        const RunResult run = run_program(argv, kSourceDir);
+        const RunResult run = run_program(argv, folder);
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(golden_difference(golden + suffix, run.out), "");
+        EXPECT_EQ(suffix == ".json" ? json_golden_difference(golden + suffix, run.out)
+                                    : golden_difference(golden + suffix, run.out),
+                  "");
     }
 }
 
 TEST(D88info, ExampleContainerMatchesGoldenListing)
 {
-    expect_golden_runs("examples/example.d88", kSourceDir + "/tests/golden/d88info_example");
+    expect_golden_runs(kSourceDir + "/examples/example.d88", kSourceDir + "/tests/golden/d88info_example");
 }
 
 // Real containers written by other tools: 80 tracks of sixteen 256-byte

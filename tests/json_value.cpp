@@ -1,7 +1,10 @@
 #include "json_value.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -304,6 +307,156 @@ std::vector<std::string> JsonValue::strings() const
 JsonValue parse_json(const std::string& document)
 {
     return Parser(document).document();
+}
+
+} // namespace d88test
+
+namespace d88test {
+
+namespace {
+
+void append_string(std::string& out, const std::string& text)
+{
+    out += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void append_pretty(std::string& out, const JsonValue& value, int depth)
+{
+    const std::string indent(2 * static_cast<size_t>(depth + 1), ' ');
+    switch (value.kind) {
+    case JsonValue::Kind::Null:
+        out += "null";
+        return;
+    case JsonValue::Kind::Bool:
+        out += value.boolean ? "true" : "false";
+        return;
+    case JsonValue::Kind::Number: {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.17g", value.number);
+        out += number;
+        return;
+    }
+    case JsonValue::Kind::String:
+        append_string(out, value.text);
+        return;
+    case JsonValue::Kind::Array:
+    case JsonValue::Kind::Object:
+        break;
+    }
+    const bool array = value.kind == JsonValue::Kind::Array;
+    const size_t size = value.size();
+    out += array ? '[' : '{';
+    for (size_t k = 0; k < size; ++k) {
+        out += k == 0 ? "\n" : ",\n";
+        out += indent;
+        if (!array) {
+            append_string(out, value.names[k]);
+            out += ": ";
+        }
+        append_pretty(out, array ? value.items[k] : value.values[k], depth + 1);
+    }
+    if (size > 0) {
+        out += "\n" + std::string(2 * static_cast<size_t>(depth), ' ');
+    }
+    out += array ? ']' : '}';
+}
+
+std::string short_text(const JsonValue& value)
+{
+    std::string text = pretty_json(value);
+    return text.size() > 400 ? text.substr(0, 400) + "..." : text;
+}
+
+// The place of the first difference between expected and actual below place,
+// with both values; "" when they are the same.
+std::string first_difference(const JsonValue& expected, const JsonValue& actual, const std::string& place)
+{
+    const auto differ = [&] {
+        return place + ":\nexpected: " + short_text(expected) + "\nactual:   " + short_text(actual);
+    };
+    if (expected.kind != actual.kind) {
+        return differ();
+    }
+    switch (expected.kind) {
+    case JsonValue::Kind::Null:
+        return "";
+    case JsonValue::Kind::Bool:
+        return expected.boolean == actual.boolean ? "" : differ();
+    case JsonValue::Kind::Number:
+        return expected.number == actual.number ? "" : differ();
+    case JsonValue::Kind::String:
+        return expected.text == actual.text ? "" : differ();
+    case JsonValue::Kind::Array:
+        for (size_t k = 0; k < expected.items.size() && k < actual.items.size(); ++k) {
+            const std::string found =
+                first_difference(expected.items[k], actual.items[k], place + "[" + std::to_string(k) + "]");
+            if (!found.empty()) {
+                return found;
+            }
+        }
+        return expected.items.size() == actual.items.size() ? "" : differ();
+    case JsonValue::Kind::Object:
+        if (expected.names != actual.names) {
+            return differ();
+        }
+        for (size_t k = 0; k < expected.values.size(); ++k) {
+            const std::string found =
+                first_difference(expected.values[k], actual.values[k], place + "." + expected.names[k]);
+            if (!found.empty()) {
+                return found;
+            }
+        }
+        return "";
+    }
+    return differ();
+}
+
+} // namespace
+
+std::string pretty_json(const JsonValue& value)
+{
+    std::string out;
+    append_pretty(out, value, 0);
+    return out;
+}
+
+std::string json_golden_difference(const std::string& path, const std::string& actual)
+{
+    JsonValue actual_value;
+    try {
+        actual_value = parse_json(actual);
+    } catch (const std::exception& fault) {
+        return std::string("the document is not JSON: ") + fault.what();
+    }
+    const char* update = std::getenv("D88_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        std::ofstream(path, std::ios::binary) << pretty_json(actual_value) << "\n";
+        return "";
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return "no golden file " + path + " (D88_UPDATE_GOLDEN=1 writes it)";
+    }
+    const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        const std::string found = first_difference(parse_json(golden), actual_value, "document");
+        return found.empty() ? "" : path + ", " + found;
+    } catch (const std::exception& fault) {
+        return path + " is not JSON: " + fault.what();
+    }
 }
 
 } // namespace d88test

@@ -34,6 +34,18 @@ struct JsonValue {
 // first fault.
 JsonValue parse_json(const std::string& document);
 
+// The value as JSON text, two spaces of indent a level, a member or item a
+// line (strings as they were parsed: UTF-8, with '"', '\\' and control
+// characters escaped).
+std::string pretty_json(const JsonValue& value);
+
+// Where the document actual differs from the JSON golden file at path, as
+// values (whatever the spacing of either): "" when they are the same, else
+// the place of the first difference (disks[0].files[3].state) and both
+// values. With D88_UPDATE_GOLDEN=1 in the environment it writes actual's
+// pretty_json into the file instead.
+std::string json_golden_difference(const std::string& path, const std::string& actual);
+
 } // namespace d88test
 
 #endif
