@@ -187,9 +187,15 @@ void print_hash(Sink& out, const ByteHash& hash)
 // A cell of the map.
 void print_cell(Sink& out, CellState state, int32_t t, int32_t r, int32_t record, const char* why)
 {
-    out.format("<i data-s=%s data-t=%d data-r=%d", id_of(row_of(state)), t, r);
+    out.text("<i data-s=");
+    out.text(id_of(row_of(state)));
+    out.text(" data-t=");
+    out.number(t);
+    out.text(" data-r=");
+    out.number(r);
     if (record >= 0) {
-        out.format(" data-k=%d", record);
+        out.text(" data-k=");
+        out.number(record);
     }
     if (why != nullptr) {
         out.text(" data-why=\"");

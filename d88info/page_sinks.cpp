@@ -18,8 +18,13 @@ void EscapingSink::take(const char* data, size_t size)
 
 struct PackingSink::Stream {
     z_stream z{};
-    std::vector<uint8_t> out = std::vector<uint8_t>(1 << 16);
+    // What the sink takes gathers here and goes to zlib a piece at a time:
+    // the renderers write a few bytes at a time.
+    std::vector<char> pending;
+    std::vector<uint8_t> out = std::vector<uint8_t>(kPiece);
     bool open = false;
+
+    static constexpr size_t kPiece = 1 << 16;
 };
 
 PackingSink::PackingSink(Sink& page) : page(page), stream(std::make_unique<Stream>())
@@ -30,6 +35,7 @@ PackingSink::PackingSink(Sink& page) : page(page), stream(std::make_unique<Strea
     constexpr int kMemoryLevel = 8;
     stream->open =
         deflateInit2(&stream->z, 1, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+    stream->pending.reserve(Stream::kPiece);
     failure = stream->open ? 0 : ENOMEM;
 }
 
@@ -45,21 +51,42 @@ void PackingSink::take(const char* data, size_t size)
     if (!stream->open) {
         return;
     }
+    std::vector<char>& pending = stream->pending;
+    if (pending.size() + size > Stream::kPiece) {
+        deflate_pending(Z_NO_FLUSH);
+    }
+    if (size >= Stream::kPiece) {
+        deflate_bytes(data, size, Z_NO_FLUSH);
+        return;
+    }
+    pending.insert(pending.end(), data, data + size);
+}
+
+void PackingSink::deflate_pending(int flush)
+{
+    deflate_bytes(stream->pending.data(), stream->pending.size(), flush);
+    stream->pending.clear();
+}
+
+void PackingSink::deflate_bytes(const char* data, size_t size, int flush)
+{
     z_stream& z = stream->z;
     // zlib counts in unsigned int: a larger piece goes in parts.
     constexpr size_t kLargest = 1U << 30;
-    for (size_t at = 0; at < size; at += kLargest) {
+    size_t at = 0;
+    do {
+        const size_t part = size - at < kLargest ? size - at : kLargest;
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data + at));
-        z.avail_in = static_cast<uInt>(size - at < kLargest ? size - at : kLargest);
-        deflate_into_page(Z_NO_FLUSH);
-    }
+        z.avail_in = static_cast<uInt>(part);
+        at += part;
+        deflate_into_page(at == size ? flush : Z_NO_FLUSH);
+    } while (at < size);
 }
 
 int PackingSink::finish()
 {
     if (stream->open) {
-        stream->z.avail_in = 0;
-        deflate_into_page(Z_FINISH);
+        deflate_pending(Z_FINISH);
         encode(nullptr, 0, true);
         deflateEnd(&stream->z);
         stream->open = false;

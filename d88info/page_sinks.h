@@ -38,7 +38,11 @@ public:
 
 private:
     void take(const char* data, size_t size) override;
-    // Deflates what the stream holds with flush; base64 of the output to page.
+    // Deflates the bytes gathered, or size bytes of data, with flush (zlib's
+    // Z_NO_FLUSH or Z_FINISH).
+    void deflate_pending(int flush);
+    void deflate_bytes(const char* data, size_t size, int flush);
+    // Deflates what zlib was given with flush; base64 of the output to page.
     void deflate_into_page(int flush);
     void encode(const uint8_t* bytes, size_t size, bool last);
 

@@ -8,6 +8,24 @@ void Sink::text(const char* text)
     write(text, std::strlen(text));
 }
 
+void Sink::number(int64_t value)
+{
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    // From the last digit; the magnitude taken unsigned, so that the
+    // smallest value has one too.
+    uint64_t left = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        *--at = static_cast<char>('0' + left % 10);
+        left /= 10;
+    } while (left != 0);
+    if (value < 0) {
+        *--at = '-';
+    }
+    write(at, static_cast<size_t>(end - at));
+}
+
 void Sink::format(const char* format, ...)
 {
     va_list args;

@@ -36,6 +36,8 @@ public:
     void put(char byte) { take(&byte, 1); }
     // Takes the bytes of a NUL-terminated text.
     void text(const char* text);
+    // Takes a number in decimal, as %lld writes it.
+    void number(int64_t value);
     // Takes the text that printf makes of format and what follows it.
     void format(const char* format, ...) __attribute__((format(D88INFO_PRINTF_FORMAT, 2, 3)));
 

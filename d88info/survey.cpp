@@ -419,6 +419,7 @@ void Surveyor::hash_bytes(ContainerSurvey& survey)
     std::vector<int64_t> start(disks, 0);
     std::vector<int64_t> end(disks, -1);
     std::vector<platform::Sha256> hashes(disks);
+    std::vector<bool> whole(disks, false);
     for (size_t d = 0; d < disks; ++d) {
         if (reader.select_disk(static_cast<int32_t>(d))) {
             start[d] = reader.disk_offset(static_cast<int32_t>(d));
@@ -427,6 +428,9 @@ void Surveyor::hash_bytes(ContainerSurvey& survey)
             end[d] = stated_end < survey.length ? stated_end : survey.length;
             platform::sha256_begin(&hashes[d]);
         }
+        // A disk whose bytes are the container's, all of them, has the
+        // container's hash: hashing them once is enough.
+        whole[d] = start[d] == 0 && end[d] == survey.length;
     }
     // One pass over the container's bytes, each piece going into the
     // container's hash and into the hash of every disk whose bytes it holds.
@@ -441,7 +445,7 @@ void Surveyor::hash_bytes(ContainerSurvey& survey)
         const int32_t got = reader.read_raw(at, piece.data(), count);
         platform::sha256_add(&every_byte, piece.data(), static_cast<size_t>(got));
         for (size_t d = 0; d < disks; ++d) {
-            if (end[d] >= 0) {
+            if (end[d] >= 0 && !whole[d]) {
                 add_part(&hashes[d], start[d], end[d], at, piece.data(), got);
             }
         }
@@ -460,6 +464,10 @@ void Surveyor::hash_bytes(ContainerSurvey& survey)
         hash.bytes = reached > start[d] ? reached - start[d] : 0;
         const bool read = at >= end[d] || end[d] <= start[d];
         hash.known = platform::sha256_end(&hashes[d], &hash.digest) == 0 && read;
+        if (whole[d]) {
+            hash.digest = survey.hash.digest;
+            hash.known = survey.hash.known && read;
+        }
     }
 }
 

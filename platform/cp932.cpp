@@ -70,6 +70,10 @@ int decode(const uint8_t* bytes, size_t size, Form form, bool more_follows, char
             } else {
                 piece_size = escape_byte(byte, piece);
             }
+        } else if (byte < 0x80) {
+            // ASCII is itself in code page 932, and needs no converter.
+            piece[0] = static_cast<char>(byte);
+            piece_size = 1;
         } else {
             int known = EILSEQ;
             if (is_single(byte)) {
