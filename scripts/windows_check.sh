@@ -130,8 +130,8 @@ check() {
 }
 
 echo "-- the platform layer: SHA-256 known answers, Shift-JIS decoding of every byte and lead-byte pair"
-"$root/$native/platform/platform_table" >"$scratch/table-native.txt" || failed=$((failed + 1))
-"$wine" "$root/build-windows/platform/platform_table.exe" >"$scratch/table-windows.txt" || failed=$((failed + 1))
+"$root/$native/tests/platform_table" >"$scratch/table-native.txt" || failed=$((failed + 1))
+"$wine" "$root/build-windows/tests/platform_table.exe" >"$scratch/table-windows.txt" || failed=$((failed + 1))
 if crlf <"$scratch/table-native.txt" | cmp -s - "$scratch/table-windows.txt"; then
   passed=$((passed + 1))
   echo "ok   platform-table ($(wc -l <"$scratch/table-native.txt") lines)"
