@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "console.h"
 #include "d88_reader.h"
@@ -182,11 +183,11 @@ void render_container(D88Reader& reader, VolumeRun& run, const ContainerFacts& c
 {
     render.begin(container, shown);
     RunFacts account_of_run;
-    RunPlan plan(reader, run, PlanOptions{});
+    const auto plan = std::make_unique<RunPlan>(reader, run, PlanOptions{});
     for (int32_t d = 0; d < container.disks; ++d) {
-        survey_disk(reader, plan, container.length, d, survey);
+        survey_disk(reader, *plan, container.length, d, survey);
         if (shown.files) {
-            survey_files(plan, hashes, survey);
+            survey_files(*plan, hashes, survey);
             account(account_of_run, survey);
         }
         if (hashes) {

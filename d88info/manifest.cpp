@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform.h"
 #include "run_plan.h"
@@ -49,8 +50,10 @@ void print_line(const platform::Sha256Digest& digest, const char* folder, const 
 
 void print_folder(const RunPlan& plan, const char* folder)
 {
-    for (int32_t k = 0; k < plan.folder_files(); ++k) {
-        print_line(Digest[k], folder, plan.folder_path(k));
+    char path[kNameBufferSize];
+    for (int32_t k = 0; k < plan.folder().size(); ++k) {
+        plan.folder().path(k, path);
+        print_line(Digest[k], folder, path);
     }
 }
 
@@ -58,7 +61,8 @@ void print_folder(const RunPlan& plan, const char* folder)
 
 bool write_manifest(const char* path, D88Reader& reader, VolumeRun& run, const PlanOptions& options)
 {
-    RunPlan plan(reader, run, options);
+    const auto planned = std::make_unique<RunPlan>(reader, run, options);
+    RunPlan& plan = *planned;
     bool hashed = true;
     while (plan.next_disk()) {
         plan.for_each_file([&](const PlannedFile& file) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "deflate.h"
 #include "html.h"
@@ -571,8 +572,8 @@ int html_container(const char* path, D88Reader& reader, int64_t length, DiskFact
     deflate_begin(stdout);
     capture(
         [&] {
-            VolumeRun run{reader};
-            render_container(reader, run, container, kNotingJsonRenderer, json, true, survey);
+            const auto run = std::make_unique<VolumeRun>(reader);
+            render_container(reader, *run, container, kNotingJsonRenderer, json, true, survey);
         },
         [](const char* piece, size_t length) { deflate_add(reinterpret_cast<const uint8_t*>(piece), length); });
     deflate_end();
@@ -581,9 +582,9 @@ int html_container(const char* path, D88Reader& reader, int64_t length, DiskFact
     print_captured(HtmlText::Preformatted, [&] { kTextRenderer.end(container, JsonRun, text); });
     std::fputs("</pre>\n", stdout);
 
-    VolumeRun run{reader};
+    const auto run = std::make_unique<VolumeRun>(reader);
     MapReader = &reader;
-    render_container(reader, run, container, kMapRenderer, Shown{false, true, true}, false, survey);
+    render_container(reader, *run, container, kMapRenderer, Shown{false, true, true}, false, survey);
     MapReader = nullptr;
     std::fputs("</section>\n", stdout);
     return CaptureError;

@@ -253,10 +253,9 @@ void print_file_state(const FileFacts& facts, bool utf8)
     if (file.state == FileState::Reserved) {
         // What -f makes of the name in a folder that holds only "." and "..".
         char renamed[kNameBufferSize];
-        std::memcpy(renamed, file.name, sizeof renamed);
-        make_name_free(renamed, names_folder);
-        std::printf(": the name %s names a folder; dirpull writes no file by it, with -f it writes %s", file.name,
-                    renamed);
+        make_name_free(file.name, renamed, names_folder);
+        std::printf(": the name %s names a folder; dirpull writes no file by it, with -f it writes %s",
+                    file.name, renamed);
     }
     const FileCoverage& coverage = file.coverage;
     if (coverage.unread_bytes > 0) {

@@ -167,28 +167,29 @@ struct Creation {
     FILE* out = nullptr;  // the file created by the name last found free
     int error = 0;        // or why it could not be created
 };
-Creation Created;
 
-bool taken_by_creating(const char* name)
+bool taken_by_creating(void* user, const char* name)
 {
-    if (!Created.allowed) {
+    Creation& created = *static_cast<Creation*>(user);
+    if (!created.allowed) {
         return false;
     }
-    Created.error = platform::create_new_file(name, &Created.out);
-    return Created.error == EEXIST;
+    created.error = platform::create_new_file(name, &created.out);
+    return created.error == EEXIST;
 }
 
-// Opens the planned file's path, new, for writing. A path already taken is
-// written over, unless it is the container being read (also through a link).
-// Null, after saying why, when there is no file to write.
-FILE* open_output(const char* name, bool renamed, const platform::FileIdentity* container)
+// Opens the planned file's path, new, for writing: with -f the file created
+// as the plan found its name free. A path already taken is written over,
+// unless it is the container being read (also through a link). Null, after
+// saying why, when there is no file to write.
+FILE* open_output(const char* name, Creation* created, const platform::FileIdentity* container)
 {
     FILE* out = nullptr;
     int error = 0;
-    if (renamed) {
-        out = Created.out; // created as the plan found the name free
-        error = Created.error;
-        Created.out = nullptr;
+    if (created != nullptr) {
+        out = created->out;
+        error = created->error;
+        created->out = nullptr;
     } else {
         error = platform::create_new_file(name, &out);
         if (error == EEXIST) {
@@ -209,7 +210,7 @@ FILE* open_output(const char* name, bool renamed, const platform::FileIdentity* 
 
 // Writes one file of the plan into the current folder. False when the file
 // was not written whole.
-bool extract_entry(const RunPlan& plan, const PlannedFile& file, bool renamed,
+bool extract_entry(const RunPlan& plan, const PlannedFile& file, Creation* created,
                    const platform::FileIdentity* container)
 {
     const DirEntry& entry = file.entry;
@@ -228,7 +229,7 @@ bool extract_entry(const RunPlan& plan, const PlannedFile& file, bool renamed,
     // The probe: creating the file must succeed before the entry is listed.
     // The same stream then writes the data. A folder's own name fails here,
     // as the plan foresees, with the system's reason.
-    FILE* out = open_output(name, renamed, container);
+    FILE* out = open_output(name, created, container);
     if (out == nullptr) {
         return false;
     }
@@ -277,7 +278,9 @@ int main(int argc, char** argv)
     bool failed = false;
     // With -f, a name is taken by anything the folder holds, from before the
     // run or from it.
-    RunPlan plan(reader, Run, options, taken_by_creating);
+    Creation created;
+    static RunPlan plan(reader, Run, options, NameCheck{taken_by_creating, &created});
+    Creation* const renamed = options.rename_duplicates ? &created : nullptr;
     while (plan.next_disk()) {
         const DiskPlan& disk = plan.disk();
         if (disk.ends_run()) {
@@ -300,10 +303,10 @@ int main(int argc, char** argv)
         }
         // The disk is loaded all the same: the disks after it find its bytes
         // in the image, as the plan has them.
-        Created.allowed = entered;
+        created.allowed = entered;
         plan.for_each_file([&](const PlannedFile& file) {
             if (entered) {
-                failed = !extract_entry(plan, file, options.rename_duplicates, container) || failed;
+                failed = !extract_entry(plan, file, renamed, container) || failed;
             }
         });
         if (use_subdirectories && entered) {

@@ -14,6 +14,7 @@
 // Input: the container.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,9 +78,12 @@ void check_against_model(const VolumeRun& run, const PlannedFile& file, const d8
 // The paths of the plan's current folder against the model's folder.
 void check_folder(const RunPlan& plan, const d88test::model::Folder& truth)
 {
-    FUZZ_CHECK(plan.folder_files() == static_cast<int32_t>(truth.files.size()));
-    for (int32_t k = 0; k < plan.folder_files(); ++k) {
-        FUZZ_CHECK(truth.files[static_cast<size_t>(k)].path == plan.folder_path(k));
+    const FolderIndex& folder = plan.folder();
+    FUZZ_CHECK(folder.size() == static_cast<int32_t>(truth.files.size()));
+    char path[kNameBufferSize];
+    for (int32_t k = 0; k < folder.size(); ++k) {
+        folder.path(k, path);
+        FUZZ_CHECK(truth.files[static_cast<size_t>(k)].path == path);
     }
 }
 
@@ -151,8 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         options.rename_duplicates = (set & 2) != 0;
         d88test::model::place_paths(truth, {options.one_folder, options.rename_duplicates});
         // A run starts with zeroed buffers, so each input's result is its own.
-        VolumeRun run(reader);
-        RunPlan plan(reader, run, options);
+        const auto volume = std::make_unique<VolumeRun>(reader);
+        const VolumeRun& run = *volume;
+        const auto planned = std::make_unique<RunPlan>(reader, *volume, options);
+        RunPlan& plan = *planned;
         int32_t files = 0;
         size_t folder = 0;
         while (plan.next_disk()) {

@@ -1,5 +1,7 @@
 #include "planned_run.h"
 
+#include <memory>
+
 #include "marks.h"
 #include "run_plan.h"
 
@@ -27,8 +29,10 @@ const char* why_not_written(NotWritten why)
 std::vector<std::string> folder_paths(const RunPlan& plan)
 {
     std::vector<std::string> paths;
-    for (int32_t k = 0; k < plan.folder_files(); ++k) {
-        paths.emplace_back(plan.folder_path(k));
+    char path[kNameBufferSize];
+    for (int32_t k = 0; k < plan.folder().size(); ++k) {
+        plan.folder().path(k, path);
+        paths.emplace_back(path);
     }
     return paths;
 }
@@ -42,11 +46,12 @@ PlannedRun plan_run(const std::string& path, bool one_folder, bool rename_duplic
     if (!reader.open(path.c_str())) {
         return planned;
     }
-    VolumeRun run(reader);
     PlanOptions options;
     options.one_folder = one_folder;
     options.rename_duplicates = rename_duplicates;
-    RunPlan plan(reader, run, options);
+    const auto run = std::make_unique<VolumeRun>(reader);
+    const auto planned_run = std::make_unique<RunPlan>(reader, *run, options);
+    RunPlan& plan = *planned_run;
     while (plan.next_disk()) {
         if (plan.disk().ends_run()) {
             continue;

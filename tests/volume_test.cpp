@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "d88_builder.h"
+#include "folder_index.h"
 #include "run_program.h"
 #include "volume.h"
 #include "volume_run.h"
@@ -227,8 +232,8 @@ TEST(VolumeRun, DirectoryIsCompleteOnlyWithSectorsThreeToSix)
         write_file(dir / "c.d88", build({d}));
         D88Reader reader;
         ASSERT_TRUE(reader.open((dir / "c.d88").c_str()));
-        VolumeRun run(reader);
-        const DirectoryRead read = run.begin_disk(0);
+        const auto run = std::make_unique<VolumeRun>(reader);
+        const DirectoryRead read = run->begin_disk(0);
         EXPECT_EQ(read.bytes, k.bytes);
         if (k.lack != SectorLack::None) {
             EXPECT_EQ(read.trouble.track, 37);
@@ -250,7 +255,8 @@ TEST(VolumeRun, LoadKeepsThePreviousDiskBytesWhereSectorsAreMissing)
     write_file(dir / "c.d88", build({one, two}));
     D88Reader reader;
     ASSERT_TRUE(reader.open((dir / "c.d88").c_str()));
-    VolumeRun run(reader);
+    const auto volume = std::make_unique<VolumeRun>(reader);
+    VolumeRun& run = *volume;
     EXPECT_EQ(run.source(0), kZerosSource);
     for (int d = 0; d < 2; ++d) {
         ASSERT_TRUE(run.begin_disk(d).complete());
@@ -310,5 +316,46 @@ TEST(Volume, PlacesOfARunOfBytes)
             seen.push_back({t, r, bytes});
         });
         EXPECT_EQ(seen, k.places);
+    }
+}
+
+// The folder index against a plain map of the same paths: folders of paths
+// that repeat, some sharing the index's slots, emptied between folders. An
+// index that forgot a path, or kept one past its folder, answers otherwise.
+TEST(FolderIndex, HoldsEveryPathOfItsFolderAndNoOther)
+{
+    // Names of which some pairs fall into one slot of the index, with -f's
+    // '$' counts after them.
+    const std::vector<std::string> names = {"AABOL.BIN", "AAEIA.BIN", "ASP.BIN", "B1A.BIN",
+                                            "A",         "B",         "GAME.BAS"};
+    const auto index = std::make_unique<FolderIndex>();
+    index->clear();
+    std::map<std::string, int32_t> model; // path -> place
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245U + 12345U;
+        return (seed >> 16) % bound;
+    };
+    char path[kNameBufferSize];
+    for (int step = 0; step < 20000; ++step) {
+        if (next(500) == 0) {
+            index->clear();
+            model.clear();
+        }
+        const std::string& name = names[next(static_cast<uint32_t>(names.size()))];
+        const auto dollars = static_cast<int32_t>(next(4));
+        const std::string spelled = name + std::string(static_cast<size_t>(dollars), '$');
+        const auto held = model.find(spelled);
+        ASSERT_EQ(index->find(spelled.c_str()), held == model.end() ? -1 : held->second) << spelled;
+        if (held == model.end() && index->size() < FolderIndex::kMaxPaths) {
+            const int32_t place = index->add(name.c_str(), dollars, 0, step);
+            ASSERT_EQ(place, static_cast<int32_t>(model.size()));
+            model[spelled] = place;
+        }
+    }
+    ASSERT_EQ(index->size(), static_cast<int32_t>(model.size()));
+    for (const auto& [spelled, place] : model) {
+        index->path(place, path);
+        EXPECT_EQ(path, spelled);
     }
 }

@@ -5,15 +5,16 @@
 // out; d88info describes it (-l) and hashes what it writes (-s).
 //
 // The plan goes a disk at a time, on the run's one image: begin a disk, then
-// go through its files, which loads it. A -f plan asks taken() (when given)
-// besides its own files whether a name is in use, at the moment it plans the
-// file; without taken() it predicts a run into empty folders.
+// go through its files, which loads it. A -f plan asks its NameCheck (when
+// given) besides its own files whether a name is in use, at the moment it
+// plans the file; without one it predicts a run into empty folders.
 #ifndef VOLUME_RUN_PLAN_H
 #define VOLUME_RUN_PLAN_H
 
 #include <cstdint>
 
 #include "d88_reader.h"
+#include "folder_index.h"
 #include "sector_place.h"
 #include "volume.h"
 #include "volume_run.h"
@@ -54,7 +55,7 @@ struct FlaggedPlace {
 };
 
 // The most files a folder holds: every file of every disk.
-constexpr int32_t kMaxFolderFiles = D88Reader::kMaxDisks * kDirectoryEntries;
+constexpr int32_t kMaxFolderFiles = FolderIndex::kMaxPaths;
 
 // The most places of the layout that a file's bytes reach: every place holds
 // 512 bytes at least.
@@ -97,15 +98,19 @@ struct DiskPlan {
     bool extracted() const { return reached && directory.complete(); }
 };
 
+// Whether a name is in use in the current folder besides what the plan wrote
+// there: taken(user, name), user being the caller's own context.
+struct NameCheck {
+    bool (*taken)(void* user, const char* name) = nullptr;
+    void* user = nullptr;
+};
+
 class RunPlan {
 public:
-    // Whether a name is in use in the current folder besides what the plan
-    // wrote there.
-    using NameTaken = bool (*)(const char* name);
-
-    // A plan over the container that reader has open, made with run; one plan
-    // at a time, as its storage is static.
-    RunPlan(D88Reader& reader, VolumeRun& run, const PlanOptions& options, NameTaken taken = nullptr);
+    // A plan over the container that reader has open, made with run, a run
+    // that no plan has used. The plan holds the paths of a whole folder: too large
+    // for a stack, it lives in static storage or on the heap.
+    RunPlan(D88Reader& reader, VolumeRun& run, const PlanOptions& options, NameCheck check = {});
     RunPlan(const RunPlan&) = delete;
     RunPlan& operator=(const RunPlan&) = delete;
 
@@ -139,8 +144,7 @@ public:
 
     // The paths written into the current folder, in the order first written:
     // the disk's folder, or with -d the one folder.
-    int32_t folder_files() const;
-    const char* folder_path(int32_t k) const;
+    const FolderIndex& folder() const { return paths; }
 
 private:
     void start_files();
@@ -151,9 +155,11 @@ private:
     D88Reader& reader;
     VolumeRun& run;
     PlanOptions options;
-    NameTaken taken_outside;
+    NameCheck outside;
     DiskPlan current;
     int32_t ended_at = -1;
+    FolderIndex paths;
+    PlannedFile planned; // the file being planned
 };
 
 #endif

@@ -2,12 +2,6 @@
 
 namespace {
 
-// The records of a track that a search looks through.
-SectorRecord TrackRecords[kSearchedRecords];
-
-// Sector data read only to count them.
-uint8_t SectorScratch[TrackLayout::kLongSectorBytes];
-
 // Whether a scan into kSearchedRecords records may have stopped short of the
 // track's end.
 bool scan_full(const RecordScan& scan)
@@ -39,15 +33,17 @@ SectorTrouble classify_sector(D88Reader& reader, int32_t track, int32_t sector)
     const int32_t n = TrackLayout::size_code(sector);
     const int32_t bytes = TrackLayout::sector_bytes(sector);
     SectorRecord record;
+    SectorRecord records[kSearchedRecords]; // the records that a search looks through
     if (reader.find_sector(track, c, h, sector, n, &record)) {
         // A record of 0 data bytes is found all the same: it is short. A
         // record whose bytes the container holds gives its place whole
         // unread; any other is read to count what it gives.
         const int64_t end = record.data_position + bytes;
         const bool held = end <= reader.container_size() && end <= D88Reader::kMaxPosition;
+        uint8_t counted[TrackLayout::kLongSectorBytes]; // data read only to count them
         place.got = record.data_size >= bytes && held
                         ? bytes
-                        : reader.read_sector(track, c, h, sector, n, SectorScratch, bytes);
+                        : reader.read_sector(track, c, h, sector, n, counted, bytes);
         place.lack = place.got < bytes ? SectorLack::Short : SectorLack::None;
         place.marks.status = record.status;
         place.marks.deleted = record.deleted;
@@ -57,10 +53,10 @@ SectorTrouble classify_sector(D88Reader& reader, int32_t track, int32_t sector)
     // The walk over a track's records may run on past the disk's end into
     // what follows; only the disk's own records tell why.
     const int64_t disk_end = static_cast<int64_t>(reader.selected_offset()) + reader.disk_size_field();
-    const RecordScan scan = reader.read_sector_records(track, TrackRecords, kSearchedRecords);
+    const RecordScan scan = reader.read_sector_records(track, records, kSearchedRecords);
     bool disk_ends = false;
     for (int32_t i = 0; i < scan.records; ++i) {
-        const SectorRecord& listed = TrackRecords[i];
+        const SectorRecord& listed = records[i];
         if (listed.data_position - D88Reader::kSectorHeaderSize >= disk_end) {
             disk_ends = true;
             break;
@@ -86,9 +82,9 @@ SectorTrouble classify_sector(D88Reader& reader, int32_t track, int32_t sector)
     }
     // Stored after the count's end, the record is there but out of reach.
     const int32_t counted = scan.records;
-    const RecordScan stored = reader.read_stored_records(track, TrackRecords, kSearchedRecords);
+    const RecordScan stored = reader.read_stored_records(track, records, kSearchedRecords);
     for (int32_t i = counted; i < stored.records; ++i) {
-        const SectorRecord& listed = TrackRecords[i];
+        const SectorRecord& listed = records[i];
         if (listed.c == c && listed.h == h && listed.r == sector && listed.n == n) {
             place.lack = SectorLack::PastCount;
             return place;

@@ -100,6 +100,14 @@ void build_file_name(const DirEntry& entry, char* name)
     name[length] = '\0';
 }
 
+void spell_path(const char* name, int32_t dollars, char* path)
+{
+    const size_t length = std::strlen(name);
+    std::memmove(path, name, length);
+    std::memset(path + length, '$', static_cast<size_t>(dollars));
+    path[length + static_cast<size_t>(dollars)] = '\0';
+}
+
 bool names_folder(const char* name)
 {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;

@@ -96,20 +96,23 @@ bool name_rule_replaces(uint8_t byte);
 // buffer of kNameBufferSize, not NUL-terminated; returns how many.
 size_t stored_file_name(const DirEntry& entry, uint8_t* name);
 
-// dirpull -f: appends '$' to name, in a buffer of kNameBufferSize, while
-// taken(name) says that name is in use. False when every name up to
-// kLongestName bytes is taken.
-template <typename Taken> bool make_name_free(char* name, Taken&& taken)
+// The path that -f spells for name with dollars '$' after it, into a buffer
+// of kNameBufferSize; dollars is at most kLongestName less name's length.
+void spell_path(const char* name, int32_t dollars, char* path);
+
+// dirpull -f: the fewest '$' after name that make a path that taken(path)
+// says is free, that path spelled into path (kNameBufferSize bytes); -1 when
+// every path up to kLongestName bytes is taken.
+template <typename Taken> int32_t make_name_free(const char* name, char* path, Taken&& taken)
 {
-    size_t length = std::strlen(name);
-    while (taken(name)) {
-        if (length == kLongestName) {
-            return false;
+    const auto most = static_cast<int32_t>(kLongestName - std::strlen(name));
+    for (int32_t dollars = 0; dollars <= most; ++dollars) {
+        spell_path(name, dollars, path);
+        if (!taken(static_cast<const char*>(path))) {
+            return dollars;
         }
-        name[length++] = '$';
-        name[length] = '\0';
     }
-    return true;
+    return -1;
 }
 
 // Whether a built name is "." or "..", which name folders: no file can be

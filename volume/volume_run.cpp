@@ -3,10 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-uint8_t VolumeRun::VolumeDirectory[kDirectoryBytes];
-uint8_t VolumeRun::VolumeImage[kVolumeBytes];
-VolumeRun::PlaceLayers VolumeRun::Layers[kPlaces];
-
 namespace {
 
 // The place (track * 6 + sector - 1) of a byte of the image, and where that
@@ -41,22 +37,8 @@ int32_t FileCoverage::only_source() const
     return first;
 }
 
-bool VolumeRun::BuffersUsed = false;
-
-VolumeRun::VolumeRun(D88Reader& reader) : reader(reader)
-{
-    // The buffers start as zeros; only a run before this one (a test's, a
-    // fuzz input's) leaves anything to clear.
-    if (BuffersUsed) {
-        std::memset(VolumeDirectory, 0, sizeof VolumeDirectory);
-        std::memset(VolumeImage, 0, sizeof VolumeImage);
-        std::memset(Layers, 0, sizeof Layers);
-    }
-}
-
 DirectoryRead VolumeRun::begin_disk(int32_t index)
 {
-    BuffersUsed = true;
     disk = index;
     reader.select_disk(index);
     reader.set_sector_range(TrackLayout::kFirstSector, TrackLayout::kLastSector);

@@ -63,10 +63,11 @@ struct FileCoverage {
 
 class VolumeRun {
 public:
-    // A run over the container that reader has open. Its buffers are static,
-    // sized for the fixed layout: one run at a time, which starts afresh with
-    // zeros in every buffer and no disk noted.
-    explicit VolumeRun(D88Reader& reader);
+    // A run over the container that reader has open, which starts with zeros
+    // in every buffer and no disk noted. Its buffers are sized for the fixed
+    // layout: too large for a stack, it lives in static storage or on the
+    // heap.
+    explicit VolumeRun(D88Reader& reader) : reader(reader) {}
     VolumeRun(const VolumeRun&) = delete;
     VolumeRun& operator=(const VolumeRun&) = delete;
 
@@ -118,10 +119,9 @@ private:
     // Notes that the current disk placed the first bytes of the place.
     void note_placed(int32_t place, int32_t bytes);
 
-    static uint8_t VolumeDirectory[kDirectoryBytes];
-    static uint8_t VolumeImage[kVolumeBytes];
-    static PlaceLayers Layers[kPlaces];
-    static bool BuffersUsed; // a run has written the buffers since the process began
+    uint8_t VolumeDirectory[kDirectoryBytes] = {};
+    uint8_t VolumeImage[kVolumeBytes] = {};
+    PlaceLayers Layers[kPlaces] = {};
 };
 
 #endif
