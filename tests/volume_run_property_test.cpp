@@ -233,11 +233,7 @@ void expect_file_facts(const model::File& truth, const JsonValue& file, Seen& se
         EXPECT_EQ(file["replaces_entry"].integer(), truth.replaces_entry);
     }
     EXPECT_EQ(file["unread_bytes"].integer(), truth.unread);
-    std::vector<std::pair<int, int>> flags;
-    for (size_t i = 0; i < file["flags"].size(); ++i) {
-        flags.emplace_back(file["flags"][i]["track"].integer(), file["flags"][i]["sector"].integer());
-    }
-    EXPECT_EQ(flags, truth.flags);
+    EXPECT_EQ(flagged_places(file), truth.flags);
     seen.ok += truth.state == "ok";
     seen.flagged += truth.state == "flagged";
     if (truth.unread == 0) {
@@ -247,15 +243,7 @@ void expect_file_facts(const model::File& truth, const JsonValue& file, Seen& se
     seen.several_sources += truth.stands.size() > 1;
     EXPECT_EQ(file["first_unread"]["track"].integer(), truth.first_track);
     EXPECT_EQ(file["first_unread"]["sector"].integer(), truth.first_sector);
-    std::vector<std::pair<int, int>> said;
-    for (const StandIn& s : stands_in_of(file)) {
-        said.emplace_back(s.source, s.bytes);
-    }
-    std::vector<std::pair<int, int>> expected;
-    for (const StandIn& s : truth.stands) {
-        expected.emplace_back(s.source, s.bytes);
-    }
-    EXPECT_EQ(said, expected);
+    EXPECT_EQ(as_pairs(stands_in_of(file)), as_pairs(truth.stands));
 }
 
 // d88info -l -j against the model's run with dirpull's default options.
