@@ -34,6 +34,22 @@ struct JsonValue {
 // first fault.
 JsonValue parse_json(const std::string& document);
 
+// The value as JSON in the tests' own layout, two spaces a level and a member
+// or an item a line, but an object or array of scalars on one line; in
+// strings every character outside printable ASCII as \uXXXX.
+std::string render_json(const JsonValue& value);
+
+// Where two values first differ: the path to it ("disks[1].files[0].state")
+// and both values there; empty when they are equal. An object's members are
+// compared by name, in any order.
+std::string json_difference(const JsonValue& expected, const JsonValue& actual);
+
+// Holds a JSON document against the golden file at path by their values,
+// whatever their layouts: empty when equal, otherwise the first difference.
+// The document, in render_json's layout, goes beside the golden file as
+// PATH.actual (golden_difference in d88_builder.h).
+std::string json_golden_difference(const std::string& path, const std::string& actual);
+
 } // namespace d88test
 
 #endif
