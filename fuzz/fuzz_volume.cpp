@@ -2,12 +2,14 @@
 // dirpull carries out: each disk's directory read, the volume loaded, the
 // directory walked, each file's name built and its data located; the data of
 // each file whose bytes lie inside the volume goes to a checksum instead of a
-// file. What the run says of each file's bytes is held against the source of
-// every byte, and the shared wordings are formatted for every file and stop.
-// The run's whole account is held against the test support's model of the
-// volume run, made from the input's bytes alone: the disks, the disk whose
-// directory ends the run, and of every file its name, its bytes, its unread
-// count, the place of the first, its sources and its state.
+// file. The shared wordings are formatted for every file and stop. The plan,
+// under each of dirpull's option sets (none, -d, -f, -d -f), is held against
+// the test support's model of the volume run, made from the input's bytes
+// alone: the disks, the disk whose directory ends the run, its bytes read
+// and why its first sector not read whole was not; of every file its name,
+// its bytes, its unread count, the place of the first, its sources, its
+// state, its folder and path, the file it replaces and its place in the
+// folder; and the paths each folder holds.
 //
 // Input: the container.
 #include <cstdint>
@@ -38,9 +40,18 @@ bool host_safe(char c)
 void check_against_model(const VolumeRun& run, const PlannedFile& file, const d88test::model::File& truth)
 {
     const DirEntry& entry = file.entry;
+    FUZZ_CHECK(truth.entry == file.entry_index);
     FUZZ_CHECK(truth.name == file.name);
     FUZZ_CHECK(truth.state == state_words(file.state).json);
     FUZZ_CHECK((truth.state == "outside") == !entry_data_inside(entry));
+    FUZZ_CHECK(truth.path == (file.written() ? file.path : ""));
+    FUZZ_CHECK(truth.not_written == (file.not_written == NotWritten::No           ? ""
+                                     : file.not_written == NotWritten::Outside    ? "outside"
+                                     : file.not_written == NotWritten::FolderName ? "folder_name"
+                                     : file.not_written == NotWritten::NoFreeName ? "no_free_name"
+                                                                                  : "not_reached"));
+    FUZZ_CHECK(truth.replaces_disk == file.replaces_disk && truth.replaces_entry == file.replaces_entry);
+    FUZZ_CHECK(truth.folder_index == file.folder_index);
     if (truth.state == "outside") {
         return;
     }
@@ -63,7 +74,19 @@ void check_against_model(const VolumeRun& run, const PlannedFile& file, const d8
     FUZZ_CHECK(flags == truth.flags);
 }
 
-void check_entry(const VolumeRun& run, const DirEntry& entry, uint32_t* sink)
+// The paths of the plan's current folder against the model's folder.
+void check_folder(const RunPlan& plan, const d88test::model::Folder& truth)
+{
+    const FolderIndex& folder = plan.folder();
+    FUZZ_CHECK(folder.size() == static_cast<int32_t>(truth.files.size()));
+    char path[kNameBufferSize];
+    for (int32_t k = 0; k < folder.size(); ++k) {
+        folder.path(k, path);
+        FUZZ_CHECK(truth.files[static_cast<size_t>(k)].path == path);
+    }
+}
+
+void check_entry(const VolumeRun& run, const DirEntry& entry, const FileCoverage& coverage, uint32_t* sink)
 {
     // The name: 1 to 10 bytes that the host can take, in a buffer whose
     // remaining bytes stay as they were.
@@ -102,33 +125,7 @@ void check_entry(const VolumeRun& run, const DirEntry& entry, uint32_t* sink)
         covered += bytes;
     });
     FUZZ_CHECK(covered == entry.file_size);
-    // The unread bytes are the bytes that an earlier disk or none placed.
-    const int32_t disk = run.current_disk();
-    int32_t unread = 0;
-    int32_t first = -1;
-    int32_t by_source[FileCoverage::kSources] = {};
-    for (int32_t at = offset; at < offset + entry.file_size; ++at) {
-        const int32_t source = run.source(at);
-        FUZZ_CHECK(source >= kZerosSource && source <= disk);
-        if (source != disk) {
-            first = first < 0 ? at : first;
-            ++unread;
-            ++by_source[source + 1];
-        }
-    }
-    const FileCoverage coverage = run.coverage(entry);
-    FUZZ_CHECK(coverage.unread_bytes == unread);
-    FUZZ_CHECK((unread == 0) == (coverage.first_track < 0));
-    int32_t sources = 0;
-    for (int32_t k = 0; k < FileCoverage::kSources; ++k) {
-        FUZZ_CHECK(coverage.source_bytes[k] == by_source[k]);
-        sources += by_source[k] > 0 ? 1 : 0;
-    }
-    FUZZ_CHECK(coverage.source_count == sources);
-    if (unread > 0) {
-        FUZZ_CHECK(coverage.first_track == first / TrackLayout::kTrackBytes);
-        FUZZ_CHECK(coverage.first_sector ==
-                   first % TrackLayout::kTrackBytes / TrackLayout::kLongSectorBytes + TrackLayout::kFirstSector);
+    if (coverage.unread_bytes > 0) {
         char text[kMessageBufferSize];
         format_unread(text, sizeof text, coverage, entry.file_size);
         FUZZ_CHECK(std::strlen(text) < sizeof text - 1);
@@ -148,40 +145,58 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     D88Reader reader;
     FUZZ_CHECK(reader.open(scratch.write(data, size)));
     const d88test::Bytes container(data, data + size);
-    const d88test::model::Run truth = d88test::model::Container(container).run();
+    d88test::model::Run truth = d88test::model::Container(container).run();
     FUZZ_CHECK(reader.disk_count() == truth.disks);
-    // A run starts with zeroed buffers, so each input's result is its own.
-    const auto volume = std::make_unique<VolumeRun>(reader);
-    const VolumeRun& run = *volume;
-    const auto planned = std::make_unique<RunPlan>(reader, *volume, PlanOptions{});
-    RunPlan& plan = *planned;
     uint32_t sink = 0;
-    int32_t files = 0;
-    while (plan.next_disk()) {
-        const int32_t d = plan.disk().disk;
-        const DirectoryRead& directory = plan.disk().directory;
-        FUZZ_CHECK(directory.bytes >= 0 && directory.bytes <= kDirectoryBytes);
-        FUZZ_CHECK(directory.complete() == (truth.stop != d));
-        if (plan.disk().ends_run()) {
-            const SectorTrouble& trouble = directory.trouble;
-            FUZZ_CHECK(trouble.track == kDirectoryTrack && trouble.sector >= kDirectoryFirstSector &&
-                       trouble.sector <= TrackLayout::kLastSector && trouble.lack != SectorLack::None);
-            char text[kMessageBufferSize];
-            format_directory_stop(text, sizeof text, directory, d, reader.disk_count());
-            continue; // the plan ends the run here
+    for (int set = 0; set < 4; ++set) {
+        PlanOptions options;
+        options.one_folder = (set & 1) != 0;
+        options.rename_duplicates = (set & 2) != 0;
+        d88test::model::place_paths(truth, {options.one_folder, options.rename_duplicates});
+        // A run starts with zeroed buffers, so each input's result is its own.
+        const auto volume = std::make_unique<VolumeRun>(reader);
+        const VolumeRun& run = *volume;
+        const auto planned = std::make_unique<RunPlan>(reader, *volume, options);
+        RunPlan& plan = *planned;
+        int32_t files = 0;
+        size_t folder = 0;
+        while (plan.next_disk()) {
+            const int32_t d = plan.disk().disk;
+            const DirectoryRead& directory = plan.disk().directory;
+            FUZZ_CHECK(directory.bytes >= 0 && directory.bytes <= kDirectoryBytes);
+            FUZZ_CHECK(directory.complete() == (truth.stop != d));
+            if (plan.disk().ends_run()) {
+                const SectorTrouble& trouble = directory.trouble;
+                FUZZ_CHECK(trouble.track == kDirectoryTrack && trouble.lack != SectorLack::None);
+                FUZZ_CHECK(directory.bytes == truth.stop_bytes && trouble.sector == truth.stop_sector);
+                char text[kMessageBufferSize];
+                format_trouble(text, sizeof text, trouble);
+                FUZZ_CHECK(truth.stop_reason == text);
+                format_directory_stop(text, sizeof text, directory, d, reader.disk_count());
+                continue; // the plan ends the run here
+            }
+            const std::vector<d88test::model::File>& model_files = truth.files[static_cast<size_t>(d)];
+            size_t k = 0;
+            plan.for_each_file([&](const PlannedFile& file) {
+                FUZZ_CHECK(entry_kind(file.entry) == EntryKind::File);
+                FUZZ_CHECK(file.flagged_count >= 0 && file.flagged_count <= kMaxFilePlaces);
+                FUZZ_CHECK(k < model_files.size());
+                check_against_model(run, file, model_files[k++]);
+                if (set == 0) {
+                    check_entry(run, file.entry, file.coverage, &sink);
+                }
+                ++files;
+            });
+            FUZZ_CHECK(k == model_files.size());
+            FUZZ_CHECK(files <= (d + 1) * kDirectoryEntries);
+            if (!options.one_folder) {
+                check_folder(plan, truth.folders[folder++]);
+            }
         }
-        const std::vector<d88test::model::File>& model_files = truth.files[static_cast<size_t>(d)];
-        size_t k = 0;
-        plan.for_each_file([&](const PlannedFile& file) {
-            FUZZ_CHECK(entry_kind(file.entry) == EntryKind::File);
-            FUZZ_CHECK(file.flagged_count >= 0 && file.flagged_count <= kMaxFilePlaces);
-            FUZZ_CHECK(k < model_files.size());
-            check_against_model(run, file, model_files[k++]);
-            check_entry(run, file.entry, &sink);
-            ++files;
-        });
-        FUZZ_CHECK(k == model_files.size());
-        FUZZ_CHECK(files <= (d + 1) * kDirectoryEntries);
+        if (options.one_folder && !truth.files.empty()) {
+            check_folder(plan, truth.folders.front());
+        }
+        FUZZ_CHECK(plan.end_disk() == truth.stop);
     }
     d88fuzz::written_checksum = sink;
     return 0;

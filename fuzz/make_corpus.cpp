@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "d88_builder.h"
+#include "name_pool.h"
 
 using namespace d88test;
 
@@ -216,6 +217,23 @@ void volume_seeds()
     over.tracks[1].sectors[1].data.resize(300); // sector 2 ends the run: BASE's bytes stand after it
     over.tracks[2].sectors[0].status = 0xB0;    // a data CRC error
     put_volume("two-layers", build({base, over}));
+    // Names that share a slot of a path index, on three disks in turn, and a
+    // name again within a disk: each disk's folder starts empty, and -d and
+    // -f see the names of every disk before.
+    std::vector<Disk> named;
+    for (int d = 0; d < 3; ++d) {
+        Volume names;
+        int k = 0;
+        for (const PoolName& name : kNamePool) {
+            if (k++ % 3 != d) {
+                names.add_file(name.name, name.extension, 1, 1, 1 + k % 11, 0,
+                               Bytes(40 + k, static_cast<uint8_t>(k)));
+            }
+        }
+        names.add_file("B1A", "BIN", 0, 2, 1, 0, Bytes(30, static_cast<uint8_t>(0x80 + d)));
+        named.push_back(volume_disk(names, "NAMES" + std::to_string(d), {1, 2}));
+    }
+    put_volume("shared-slots", build(named));
 }
 
 // ---- cutter: arguments, NUL, container ---------------------------------------

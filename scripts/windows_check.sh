@@ -10,9 +10,10 @@
 #    compared loosely: the program name as invoked in the usage line, and the
 #    system's reason after "PROGRAM: NAME: ", which comes from each system's C
 #    library.
-# 2. The end-to-end tests, the damage table and the fault table run on the
-#    .exe files through wrappers that require CR LF line ends and hand the
-#    output on with LF (D88_PROGRAM_DIR names the wrappers' folder).
+# 2. The end-to-end tests, the damage table, the fault table and a quarter of
+#    the volume run's property test run on the .exe files through wrappers
+#    that require CR LF line ends and hand the output on with LF
+#    (D88_PROGRAM_DIR names the wrappers' folder).
 #
 # The .exe files must need no DLL beyond Windows' own (d88info.exe carries
 # zlib, no zlib1.dll).
@@ -330,10 +331,25 @@ export D88_PROGRAM_DIR=$scratch/bin
 # are cases of the list above.
 # A link that leads nowhere is a Linux link, which Wine's file system does
 # not show as an entry; the terminal's tests are the native programs' own.
+# File names with control bytes are a POSIX host's: Windows takes none.
 "$native/tests/e2e_tests" --gtest_brief=1 --gtest_filter=-Dirpull.ALinkThatLeadsNowhereTakesItsName:Terminal.* ||
   e2e_status=$?
 "$native/tests/e2e_d88info_tests" --gtest_brief=1 --gtest_filter=-D88info.CommandLine:BeyondReach.*:\
-VolumeRun.AContainerOnAFifoCannotBeOpened:VolumeRun.EntriesNamedLikeFolders ||
+VolumeRun.AContainerOnAFifoCannotBeOpened:VolumeRun.EntriesNamedLikeFolders:\
+WorldShapes.UnreadLineShowsTheNameOnOneLine ||
+  e2e_status=$?
+# The damage table, the fault table and the first of the property test's four
+# chunks (its names are ones every host takes as they are), through the same
+# wrappers. Left out are the fault rows that Wine cannot stand in for: those
+# run as another user (Wine refuses a prefix that user does not own) or under
+# a file size limit, and those that expect Linux's reason for a failed open or
+# write (the reason comes from each system's C library). The rows of the
+# container reached through a symbolic or a hard link stay in: the .exe must
+# refuse to write over it as the native program does.
+linux_only='*without_write_permission*:*file_size_limit*:*not_listed*:*below_a_plain_file*:*onto_a_folder*'
+linux_only+=':*named___and___*:*past_the_longest_name*:*a_plain_file_where_a_disk_folder_should_go*'
+"$native/tests/robust_tests" --gtest_brief=1 \
+  --gtest_filter="NamedDamage/*:FaultTable/*:Seeded/RandomRuns.*/0:-$linux_only" ||
   e2e_status=$?
 
 [ "$failed" -eq 0 ] && [ "$e2e_status" -eq 0 ]

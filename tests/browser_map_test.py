@@ -2,12 +2,14 @@
 """d88info --html in a real browser: Debian's chromium, headless, driven by
 selenium through chromium-driver.
 
-Pages of the example container, a damaged container (make_damaged), and two
+Pages of the example container, a damaged container and a container whose
+path, disk name and file name are markup (both made by make_damaged), and two
 real-world containers with one that does not exist. Each page must load with
 no request outside itself and no console error; its embedded JSON must be
-what d88info -t -l -j says; every cell's state must be the one its disk's
-records give; focusing a file must outline exactly the sector places its
-directory entry's bytes name; and a screenshot of it must not be blank.
+what d88info -t -l -j says; every cell's state must be the one that its
+disk's bytes give; focusing a file must outline exactly the sector places its
+directory entry's bytes name; a screenshot of it must not be blank; and the
+names must read back from the page as the text they are.
 
 Exits 77 (CTest's skip) with the reason when the browser cannot be had."""
 import argparse
@@ -41,9 +43,12 @@ except ImportError:
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 DRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
 
-# The fixed layout and the volume, written here on their own.
+# The fixed layout and the volume, written here on their own: the tracks and their bytes, the directory's track,
+# its entries, the records of a track that a search looks through, the track table's entries and the last
+# position a reader reaches.
 TRACKS, TRACK_BYTES, UNIT_BYTES = 84, 5632, 512
 DIRECTORY_TRACK, ENTRY_BYTES = 37, 16
+SEARCHED, TABLE_TRACKS, REACH = 256, 164, 0x7FFFFFFF
 STATUS_STATES = {0xA0: "id_crc", 0xB0: "data_crc", 0xC0: "no_data", 0xE0: "no_id_mark", 0xF0: "no_data_mark",
                  0x10: "control_mark"}
 
@@ -61,38 +66,163 @@ def place(t, r):
     return t * TRACK_BYTES + (r - 1) * 1024, 512 if r == 6 else 1024
 
 
-def record_state(record):
-    if record["data_size"] < 128 << record["n"]:
+def le16(data, at):
+    return struct.unpack_from("<H", data, at)[0]
+
+
+def le32(data, at):
+    return struct.unpack_from("<i", data, at)[0]
+
+
+class Record:
+    """A sector record of a track: where its header begins, its C, H, R, N, header count, marks and data size."""
+
+    def __init__(self, data, at):
+        self.at = at
+        self.c, self.h, self.r, self.n = data[at:at + 4]
+        self.count, self.deleted, self.status = le16(data, at + 4), data[at + 7], data[at + 8]
+        self.size = le16(data, at + 14)
+
+
+def record_state(record, short):
+    if short:
         return "short"
-    if record["status"] != 0:
-        return STATUS_STATES.get(record["status"], "status")
-    return "deleted" if record["deleted"] != 0 else "whole"
+    if record.status != 0:
+        return STATUS_STATES.get(record.status, "status")
+    return "deleted" if record.deleted != 0 else "whole"
 
 
-def expected_states(disk, cell):
-    """The states a cell may have by its disk's records in the JSON."""
-    if not disk["reached_by_dirpull"]:
-        return {"not_reached"}
-    tracks = {track["track"]: track for track in disk.get("tracks", [])}
-    t = cell["t"]
-    track = tracks.get(t)
+class DiskBytes:
+    """A disk of a container as dirpull's run reads it, from the container's own bytes: where its tracks begin,
+    the records a lookup walks through, and what each sector's place holds."""
+
+    def __init__(self, data, base):
+        self.data, self.base = data, base
+        self.size = le32(data, base + 0x1C)
+
+    def entry(self, t):
+        return le32(self.data, self.base + 0x20 + 4 * t)
+
+    def track_start(self, t):
+        entry = self.entry(t)
+        if entry <= 0 or entry > self.size or self.base + entry > REACH:
+            return None
+        return self.base + entry
+
+    def lookup(self, t, r):
+        """The record that a lookup of sector r finds: the walk ends after the record whose count is its place,
+        at a header that counts 0 sectors, and where the container ends."""
+        at = self.track_start(t)
+        place = 1
+        while at is not None and at + 16 <= len(self.data):
+            record = Record(self.data, at)
+            if record.count == 0:
+                return None
+            if (record.c, record.h, record.r, record.n) == (t // 2, t % 2, r, 2 if r == 6 else 3):
+                return record
+            at += 16 + record.size
+            if record.count == place:
+                break
+            place += 1
+        return None
+
+    def walk(self, t, counted):
+        """The first SEARCHED records of track t as stored, and whether the walk met the container's end.
+        Counted, it ends after the record whose count is its place; otherwise at the first record whose data
+        would begin past the next track of the table or the disk's end."""
+        first = self.track_start(t)
+        end = self.base + self.size
+        for other in range(TABLE_TRACKS):
+            start = self.track_start(other)
+            if start is not None and first < start < end:
+                end = start
+        records, at = [], first
+        while len(records) < SEARCHED:
+            if at + 16 > len(self.data):
+                return records, True
+            if not counted and at + 16 > end:
+                break
+            records.append(Record(self.data, at))
+            at += 16 + records[-1].size
+            if counted and len(records) == records[-1].count:
+                break
+        return records, False
+
+    def whole(self, t, r):
+        record = self.lookup(t, r)
+        place = 512 if r == 6 else 1024
+        return record is not None and min(record.size, place, len(self.data) - record.at - 16) == place
+
+    def directory_complete(self):
+        return all(self.whole(DIRECTORY_TRACK, r) for r in (3, 4, 5, 6))
+
+    def sector_state(self, t, r):
+        """The one state of sector r's place of track t."""
+        entry = self.entry(t)
+        if entry <= 0 or entry > self.size:
+            return "track_absent"
+        if self.base + entry > REACH:
+            return "beyond_reach"
+        n, place = (2, 512) if r == 6 else (3, 1024)
+        record = self.lookup(t, r)
+        if record is not None:
+            return record_state(record, min(record.size, place, len(self.data) - record.at - 16) < place)
+        counted, counted_ends = self.walk(t, True)
+        disk_ends, other_code = False, False
+        for record in counted:
+            if record.at >= self.base + self.size:
+                disk_ends = True
+                break
+            if (record.c, record.h, record.r) == (t // 2, t % 2, r):
+                if record.n == n:
+                    return "after_zero_count"
+                other_code = True
+        if other_code:
+            return "size_code"
+        counted_ends = counted_ends or bool(counted) and counted[-1].at + 16 + counted[-1].size > len(self.data)
+        if not disk_ends and len(counted) == SEARCHED and not counted_ends:
+            return "not_searched"
+        stored, stored_ends = self.walk(t, False)
+        for record in stored[len(counted):]:
+            if (record.c, record.h, record.r, record.n) == (t // 2, t % 2, r, n):
+                return "past_count"
+        if len(stored) == SEARCHED and not stored_ends:
+            return "not_searched"
+        return "missing"
+
+    def listed_record(self, t, k):
+        """Record k of a track of a disk of another geometry, as the map lists them: the counted records up to
+        the first header that counts 0 sectors."""
+        records, _ = self.walk(t, True)
+        for i, record in enumerate(records):
+            if record.count == 0:
+                records = records[:i]
+                break
+        return records[k]
+
+
+def disks_of(data):
+    """Each disk of the container as the chain of disk sizes gives them, at most 64, and whether dirpull's run
+    reaches it: no disk before it has an incomplete directory."""
+    disks, at = [], 0
+    while len(disks) < 64 and 0 <= at <= REACH and at + 688 <= len(data):
+        disks.append(DiskBytes(data, at))
+        at += disks[-1].size
+    reached, going = [], True
+    for disk in disks:
+        reached.append(going)
+        going = going and disk.directory_complete()
+    return disks, reached
+
+
+def expected_state(disk, reached, cell):
+    """The state of a cell by its disk's bytes."""
+    if not reached:
+        return "not_reached"
     if cell["k"] is not None:  # a record of a disk of another geometry
-        return {record_state(track["records"][cell["k"]])}
-    if track is None or track["state"] in ("entry_negative", "entry_past_disk"):
-        return {"track_absent"}
-    if track["state"] == "beyond_reach":
-        return {"beyond_reach"}
-    r = cell["r"]
-    n = 2 if r == 6 else 3
-    same = [x for x in track["records"] if (x["c"], x["h"], x["r"]) == (t // 2, t % 2, r)]
-    whole = [x for x in same if x["n"] == n]
-    if whole:
-        state = record_state(whole[0])
-        return {"short" if whole[0]["data_size"] < (512 if r == 6 else 1024) else state}
-    if same:
-        return {"size_code"}
-    # Not among the records the lookups see: missing, or stored where they stop.
-    return {"missing", "after_zero_count" if track["zero_count_at"] is not None else "past_count"}
+        record = disk.listed_record(cell["t"], cell["k"])
+        return record_state(record, record.n <= 7 and record.size < 128 << record.n)
+    return disk.sector_state(cell["t"], cell["r"])
 
 
 def directory_bytes(container, disk_offset):
@@ -232,13 +362,14 @@ def check_page(driver, args, name, paths, expect_rc):
     disks = driver.execute_script(CELLS)
     for number, section in enumerate(disks):
         disk = documents[section["container"]]["disks"][section["disk"]]
-        for cell in section["cells"]:
-            allowed = expected_states(disk, cell)
-            check(cell["s"] in allowed, "%s: container %d disk %d track %d %s %d is %s, not %s" % (
-                name, section["container"], section["disk"], cell["t"], "record" if cell["k"] is not None else
-                "sector", cell["k"] if cell["k"] is not None else cell["r"], cell["s"], allowed))
-            check(bool(cell["label"]), "%s: a cell of track %d without a label" % (name, cell["t"]))
         container = open(os.path.join(args.out, paths[section["container"]]), "rb").read()
+        stored, reached = disks_of(container)
+        for cell in section["cells"]:
+            expected = expected_state(stored[section["disk"]], reached[section["disk"]], cell)
+            check(cell["s"] == expected, "%s: container %d disk %d track %d %s %d is %s, not %s" % (
+                name, section["container"], section["disk"], cell["t"], "record" if cell["k"] is not None else
+                "sector", cell["k"] if cell["k"] is not None else cell["r"], cell["s"], expected))
+            check(bool(cell["label"]), "%s: a cell of track %d without a label" % (name, cell["t"]))
         directory = directory_bytes(container, disk["offset"]) if section["files"] else b""
         for row in section["files"]:
             entry = directory[row["entry"] * ENTRY_BYTES:(row["entry"] + 1) * ENTRY_BYTES]
@@ -279,6 +410,38 @@ def check_page(driver, args, name, paths, expect_rc):
     print("%s: %d disks, %d cells checked" % (name, len(disks), sum(len(s["cells"]) for s in disks)))
 
 
+# The names of make_damaged's second container: a path, a disk name and a file name (stored, and as built) that
+# a page which took them for markup would show otherwise, or not at all.
+NAMES_PATH = '<b>"><i&amp;.d88'
+NAMES_DISK = '<b>"><i&amp;'
+NAMES_STORED = '&amp;".<b>'
+NAMES_FILE = '&amp;".#b#'
+
+NAME_TEXTS = """
+var text = function (selector) { var e = document.querySelector(selector); return e ? e.textContent : null; };
+var cell = document.querySelector('section.disk table.files tbody tr td:nth-child(2)');
+var row = document.querySelector('section.disk table.files tbody tr');
+if (row) { row.focus(); }
+return {heading: text('section.container h2'), index: text('#index tr.container th a'),
+  disk: text('section.disk h3 q'), index_disk: text('#index tr.disk q'), file: cell && cell.textContent,
+  title: cell && cell.getAttribute('title'), facts: text('section.disk pre.facts'),
+  detail: text('section.disk .detail')};"""
+
+
+def check_names(driver):
+    """The page of the names container, loaded: every name reads back as its bytes."""
+    texts = driver.execute_script(NAME_TEXTS)
+    stored = " ".join("%02x" % byte for byte in NAMES_STORED.encode())
+    expected = {"heading": NAMES_PATH, "index": NAMES_PATH, "disk": "[%s]" % NAMES_DISK,
+                "index_disk": "[%s]" % NAMES_DISK, "file": NAMES_FILE,
+                "title": "stored bytes %s, read as %s" % (stored, NAMES_STORED)}
+    for key, value in expected.items():
+        check(texts[key] == value, "names: the page's %s reads %r, not %r" % (key, texts[key], value))
+    check("[%s]" % NAMES_DISK in (texts["facts"] or ""), "names: the disk's line reads %r" % texts["facts"])
+    check((texts["detail"] or "").startswith(NAMES_FILE + " (entry 0)"),
+          "names: the chosen file's detail reads %r" % texts["detail"])
+
+
 def main():
     parser = argparse.ArgumentParser()
     for option in ("--d88info", "--make-damaged", "--example", "--realworld", "--out"):
@@ -292,12 +455,15 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     # Named as a user names a container in the folder where d88info runs.
     damaged = "damaged.d88"
-    subprocess.run([args.make_damaged, os.path.join(args.out, damaged)], check=True)
+    subprocess.run([args.make_damaged, os.path.join(args.out, damaged), os.path.join(args.out, NAMES_PATH)],
+                   check=True)
 
     driver = browser()
     try:
         check_page(driver, args, "example", [os.path.abspath(args.example)], 0)
         check_page(driver, args, "damaged", [damaged], 0)
+        check_page(driver, args, "names", [NAMES_PATH], 0)
+        check_names(driver)
         if not absent:
             check_page(driver, args, "several", realworld + ["no-such.d88", os.path.abspath(args.example)], 1)
     finally:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88_builder.h"
@@ -62,6 +63,26 @@ inline std::vector<StandIn> stands_in_of(const JsonValue& file)
         sources.push_back({source_of(stands[i]["source"]), static_cast<int>(stands[i]["bytes"].integer())});
     }
     return sources;
+}
+
+// Sources as (source, bytes) pairs, which a test can compare and print.
+inline std::vector<std::pair<int, int>> as_pairs(const std::vector<StandIn>& sources)
+{
+    std::vector<std::pair<int, int>> pairs;
+    for (const StandIn& s : sources) {
+        pairs.emplace_back(s.source, s.bytes);
+    }
+    return pairs;
+}
+
+// The track and sector of each place a file's flags name.
+inline std::vector<std::pair<int, int>> flagged_places(const JsonValue& file)
+{
+    std::vector<std::pair<int, int>> places;
+    for (const JsonValue& flag : file["flags"].items) {
+        places.emplace_back(static_cast<int>(flag["track"].integer()), static_cast<int>(flag["sector"].integer()));
+    }
+    return places;
 }
 
 } // namespace d88test

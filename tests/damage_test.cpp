@@ -5,10 +5,12 @@
 // fields from one header to the next.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "d88_builder.h"
 #include "json_value.h"
@@ -126,13 +128,122 @@ std::string game_unread(int bytes, int sector)
     return file_unread("GAME.BIN", bytes, 1500, 0, sector, -1);
 }
 
+// A disk as d88info -t -l -j must show it: where it lies, its header's
+// facts, its tracks (index, state, records), its directory, where it stands
+// in dirpull's run and its files (name and state).
+struct ShownDisk {
+    int64_t offset;
+    std::string name;
+    int32_t size;
+    std::vector<std::string> marks;
+    std::vector<std::tuple<int, std::string, int>> tracks;
+    int directory_bytes;
+    bool reached;
+    bool ends_run;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+// The SHA-256 of no bytes, which a disk of no stored bytes shows.
+const std::string kHashOfNothing = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+void expect_disk(const JsonValue& disk, const ShownDisk& want)
+{
+    EXPECT_EQ(disk["offset"].integer(), want.offset);
+    EXPECT_EQ(disk["name"].text, want.name);
+    EXPECT_EQ(disk["size"].integer(), want.size);
+    EXPECT_EQ(disk["marks"].strings(), want.marks);
+    std::vector<std::tuple<int, std::string, int>> tracks;
+    for (const JsonValue& track : disk["tracks"].items) {
+        tracks.emplace_back(track["track"].integer(), track["state"].text, track["records"].size());
+    }
+    EXPECT_EQ(tracks, want.tracks);
+    EXPECT_EQ(disk["directory_bytes"].integer(), want.directory_bytes);
+    EXPECT_EQ(disk["directory_complete"].boolean, want.directory_bytes == 3584);
+    EXPECT_EQ(disk["reached_by_dirpull"].boolean, want.reached);
+    EXPECT_EQ(disk["ends_dirpull_run"].boolean, want.ends_run);
+    // A disk's hash covers its size's bytes, none for a size of 0 or less.
+    EXPECT_EQ(disk["sha256_bytes"].integer(), std::max(want.size, 0));
+    if (want.size <= 0) {
+        EXPECT_EQ(disk["sha256"].text, kHashOfNothing);
+    }
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const JsonValue& file : disk["files"].items) {
+        files.emplace_back(file["name"].text, file["state"].text);
+    }
+    EXPECT_EQ(files, want.files);
+}
+
+// What the JSON's dirpull member counts.
+struct ShownRun {
+    int files;
+    int ok;
+    int ends_at; // -1 for null
+    int disks_not_reached;
+    int files_not_reached;
+};
+
+void expect_run(const JsonValue& doc, const ShownRun& want)
+{
+    const JsonValue& run = doc["dirpull"];
+    EXPECT_EQ(run["files"].integer(), want.files);
+    EXPECT_EQ(run["ok"].integer(), want.ok);
+    EXPECT_EQ(run["run_ends_at_disk"].is_null() ? -1 : run["run_ends_at_disk"].integer(), want.ends_at);
+    EXPECT_EQ(run["disks_not_reached"].integer(), want.disks_not_reached);
+    EXPECT_EQ(run["files_not_reached"].integer(), want.files_not_reached);
+}
+
+// A document of 64 disks, disk k as shown(k) has it.
+void expect_64_disks(const JsonValue& doc, const Bytes& container, const std::function<ShownDisk(int)>& shown)
+{
+    EXPECT_EQ(doc["bytes"].integer(), static_cast<int64_t>(container.size()));
+    EXPECT_EQ(doc["disk_count"].integer(), 64);
+    ASSERT_EQ(doc["disks"].size(), 64U);
+    for (int k = 0; k < 64; ++k) {
+        SCOPED_TRACE("disk " + std::to_string(k));
+        expect_disk(doc["disks"][static_cast<size_t>(k)], shown(k));
+    }
+}
+
+// The base disk as d88info shows it, at offset.
+ShownDisk base_shown(int64_t offset, bool reached)
+{
+    return {offset,
+            "BASE",
+            base_size(),
+            {},
+            {{0, "present", 6}, {37, "present", 6}},
+            3584,
+            reached,
+            false,
+            {{"GAME.BIN", "ok"}, {"NOTE.BAS", "ok"}}};
+}
+
+// A disk whose size gives it no track: its entries for tracks 0 and 37 lie
+// past it.
+ShownDisk sizeless_shown(int64_t offset, const std::string& name, int32_t size, const std::string& mark,
+                         bool reached, bool ends_run)
+{
+    return {offset,
+            name,
+            size,
+            {mark, "entry_past_disk"},
+            {{0, "entry_past_disk", 0}, {37, "entry_past_disk", 0}},
+            0,
+            reached,
+            ends_run,
+            {}};
+}
+
 // The rows are made when the tests are listed, so each builds its container
-// only when it runs.
+// only when it runs. d88info's JSON document is held against the row's golden
+// file, or, for a container of 64 disks, against the facts of each disk that
+// the row's json function asserts from the container.
 struct Damage {
     std::string name;
     std::function<Bytes()> container;
     std::vector<Cut> cuts;
     Pull pull;
+    std::function<void(const JsonValue& doc, const Bytes& container)> json = {};
 };
 
 // The base disk with another track table entry for track 0, given the size
@@ -158,7 +269,16 @@ Damage negative_disk_size()
             },
             {cut({"62", "0", "1", "2048"}, volume_bytes(0, 0, 2048)),
              cut({"63", "0", "1", "2048"}, {}, cut_not_found("out.bin", 0, 2048, 63, 0, 1))},
-            base_pulled(kGame, directory_stop("c.d88", 1, "SECOND", 0, 64, "its track is absent"))};
+            base_pulled(kGame, directory_stop("c.d88", 1, "SECOND", 0, 64, "its track is absent")),
+            [](const JsonValue& doc, const Bytes& container) {
+                // BASE and SECOND in turn; the run ends at SECOND, disk 1.
+                expect_64_disks(doc, container, [](int k) {
+                    return k % 2 == 0 ? base_shown(0, k == 0)
+                                      : sizeless_shown(base_size(), "SECOND", -base_size(), "size_negative", k == 1,
+                                                       k == 1);
+                });
+                expect_run(doc, {2, 2, 1, 62, 62});
+            }};
 }
 
 Damage track_entry_equal_to_disk_size()
@@ -241,7 +361,26 @@ Damage sixty_five_disks()
     return {"65 disks",
             container,
             {cut({"63", "37", "1", "16"}, pattern_bytes(16, 63)), no_such_disk({"64", "37", "1", "16"})},
-            Pull{0, listing, files, disks_not_read("c.d88", 64 * disk_bytes, disk_bytes)}};
+            Pull{0, listing, files, disks_not_read("c.d88", 64 * disk_bytes, disk_bytes)},
+            [=](const JsonValue& doc, const Bytes& bytes) {
+                EXPECT_EQ(doc["bytes_after_last_disk"].integer(), static_cast<int64_t>(disk_bytes));
+                EXPECT_EQ(doc["unreachable_disk_offset"].integer(), static_cast<int64_t>(64 * disk_bytes));
+                EXPECT_EQ(doc["unreachable_disk_reason"].text, "disk_count");
+                expect_64_disks(doc, bytes, [=](int k) {
+                    char name[8];
+                    std::snprintf(name, sizeof name, "%02d", k);
+                    return ShownDisk{static_cast<int64_t>(k * disk_bytes),
+                                     std::string("DISK") + name,
+                                     static_cast<int32_t>(disk_bytes),
+                                     {},
+                                     {{37, "present", 6}},
+                                     3584,
+                                     true,
+                                     false,
+                                     {{std::string("F") + name + ".BIN", "ok"}}};
+                });
+                expect_run(doc, {64, 64, -1, 0, 0});
+            }};
 }
 
 std::vector<Damage> damages()
@@ -271,7 +410,12 @@ std::vector<Damage> damages()
          },
          {cut({"63", "0", "1", "2048"}, {}, cut_not_found("out.bin", 0, 2048, 63, 0, 1)),
           no_such_disk({"64", "0", "1", "2048"})},
-         nothing_pulled(directory_stop("c.d88", 0, "BASE", 0, 64, "its track is absent"))},
+         nothing_pulled(directory_stop("c.d88", 0, "BASE", 0, 64, "its track is absent")),
+         [](const JsonValue& doc, const Bytes& container) {
+             expect_64_disks(doc, container,
+                             [](int k) { return sizeless_shown(0, "BASE", 0, "size_zero", k == 0, k == 0); });
+             expect_run(doc, {0, 0, 0, 63, 0});
+         }},
         negative_disk_size(),
         {"disk size past the end",
          [] {
@@ -386,28 +530,34 @@ TEST_P(Damaged, BothProgramsGiveTheExpectedResult)
     EXPECT_TRUE(difference.empty()) << difference;
 }
 
-// d88info shows every damage as its golden listing and document record it,
-// track by track and file by file.
+// d88info shows every damage as its golden listing records it, track by track
+// and file by file, and as its golden document, or the row's facts, say.
 TEST_P(Damaged, D88infoShowsTheGoldenListing)
 {
     const Damage& damage = GetParam();
     ScratchDir root;
-    write_file(root / "c.d88", damage.container());
+    const Bytes container = damage.container();
+    write_file(root / "c.d88", container);
     RunOptions options;
     options.time_limit_seconds = kRunTimeLimit;
     const std::string golden = std::string(GOLDEN_DIR) + "/d88info/" + row_name(damage.name);
-    for (const auto& [suffix, args] : {std::pair<std::string, std::vector<std::string>>{".txt", {"-t", "-l"}},
-                                       {".json", {"-t", "-l", "-j"}}}) {
-        SCOPED_TRACE("d88info c.d88 " + testing::PrintToString(args));
-        std::vector<std::string> argv = {d88info_path(), "c.d88"};
-        argv.insert(argv.end(), args.begin(), args.end());
+    for (const bool json : {false, true}) {
+        std::vector<std::string> argv = {d88info_path(), "c.d88", "-t", "-l"};
+        if (json) {
+            argv.emplace_back("-j");
+        }
+        SCOPED_TRACE("d88info c.d88 " + testing::PrintToString(argv));
         const RunResult result = run_program(argv, root.path(), options);
         EXPECT_EQ(abnormal_end(result), "");
         EXPECT_EQ(result.exit_code, 0);
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(suffix == ".json" ? json_golden_difference(golden + suffix, result.out)
-                                    : golden_difference(golden + suffix, result.out),
-                  "");
+        if (!json) {
+            EXPECT_EQ(golden_difference(golden + ".txt", result.out), "");
+        } else if (damage.json) {
+            damage.json(parse_json(result.out), container);
+        } else {
+            EXPECT_EQ(json_golden_difference(golden + ".json", result.out), "");
+        }
     }
     // Its page draws every damage too, without a fault.
     const RunResult page = run_program({d88info_path(), "c.d88", "--html"}, root.path(), options);

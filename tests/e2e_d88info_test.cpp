@@ -15,6 +15,7 @@
 #include "d88info_support.h"
 #include "json_value.h"
 #include "run_program.h"
+#include "volume_model.h"
 
 using namespace d88test;
 
@@ -527,31 +528,106 @@ TEST(D88info, VersionIsTheProjects)
     }
 }
 
-// Runs d88info on path with -t and -l, as text and as JSON, and compares
-// both with the golden files golden.txt and golden.json (the JSON by its
-// values). It runs in path's folder, naming the container by its file name,
-// as the document's path says.
-void expect_golden_runs(const std::string& path, const std::string& golden)
+// Runs d88info on path with -t and -l and compares its listing with the golden
+// file.
+void expect_golden_listing(const std::string& path, const std::string& golden)
 {
-    const std::string folder = path.substr(0, path.rfind('/'));
-    const std::string name = path.substr(path.rfind('/') + 1);
-    for (const auto& [suffix, args] : {std::pair<std::string, std::vector<std::string>>{".txt", {"-t", "-l"}},
-                                       {".json", {"-t", "-l", "-j"}}}) {
-        SCOPED_TRACE(testing::PrintToString(args));
-        std::vector<std::string> argv = {kD88info, name};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const RunResult run = run_program(argv, folder);
-        EXPECT_EQ(run.exit_code, 0);
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(suffix == ".json" ? json_golden_difference(golden + suffix, run.out)
-                                    : golden_difference(golden + suffix, run.out),
-                  "");
-    }
+    const RunResult run = run_program({kD88info, path, "-t", "-l"}, kSourceDir);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(golden_difference(golden, run.out), "");
 }
 
+// The SHA-256 of every file below folder (relative to the project), by its
+// path there, as sha256sum gives them.
+std::map<std::string, std::string> sha256sums(const std::string& folder)
+{
+    const RunResult run = run_program({"/bin/sh", "-c", "cd \"$0\" && sha256sum */*", folder}, kSourceDir);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    std::map<std::string, std::string> sums;
+    for (const std::string& line : lines_of(run.out)) {
+        sums[line.substr(66)] = line.substr(0, 64);
+    }
+    return sums;
+}
+
+// The example's listing is its golden file's. Its document is held against
+// the container's own bytes: two disks of the fixed layout, every track
+// present with the layout's six records, the files of each directory as the
+// model of the volume run reads them, whole, and the hash of each the
+// SHA-256 of the example's extracted files (which the dirpull tests hold
+// dirpull to).
 TEST(D88info, ExampleContainerMatchesGoldenListing)
 {
-    expect_golden_runs(kSourceDir + "/examples/example.d88", kSourceDir + "/tests/golden/d88info_example");
+    expect_golden_listing("examples/example.d88", kSourceDir + "/tests/golden/d88info_example.txt");
+
+    const Bytes example = read_file(kSourceDir + "/examples/example.d88");
+    const model::Run truth = model::Container(example).run();
+    const std::map<std::string, std::string> sums = sha256sums("tests/golden/example");
+    const RunResult json = run_program({kD88info, "examples/example.d88", "-t", "-l", "-j"}, kSourceDir);
+    EXPECT_EQ(json.exit_code, 0);
+    EXPECT_EQ(json.err, "");
+    const JsonValue doc = parse_json(json.out);
+    EXPECT_EQ(doc["bytes"].integer(), static_cast<long long>(example.size()));
+    EXPECT_EQ(doc["bytes_after_last_disk"].integer(), 0);
+    ASSERT_EQ(doc["disk_count"].integer(), 2);
+    ASSERT_EQ(truth.files.size(), 2U);
+    EXPECT_EQ(truth.stop, -1);
+    for (size_t d = 0; d < 2; ++d) {
+        SCOPED_TRACE("disk " + std::to_string(d));
+        const JsonValue& disk = doc["disks"][d];
+        EXPECT_EQ(disk["name"].text, truth.disk_names[d]);
+        EXPECT_EQ(disk["offset"].integer(), static_cast<long long>(d * kLayoutDiskBytes));
+        EXPECT_EQ(disk["size"].integer(), kLayoutDiskBytes);
+        EXPECT_EQ(disk["marks"].strings(), std::vector<std::string>{});
+        EXPECT_TRUE(disk["fixed_layout"].boolean);
+        EXPECT_TRUE(disk["directory_complete"].boolean);
+        EXPECT_TRUE(disk["reached_by_dirpull"].boolean);
+        const JsonValue& tracks = disk["tracks"];
+        ASSERT_EQ(tracks.size(), static_cast<size_t>(kVolumeTracks));
+        for (int t = 0; t < kVolumeTracks; ++t) {
+            const JsonValue& track = tracks[static_cast<size_t>(t)];
+            SCOPED_TRACE("track " + std::to_string(t));
+            EXPECT_EQ(track["track"].integer(), t);
+            EXPECT_EQ(track["state"].text, "present");
+            EXPECT_EQ(track["marks"].strings(), std::vector<std::string>{});
+            ASSERT_EQ(track["records"].size(), static_cast<size_t>(kTrackSectors));
+            for (int r = 1; r <= kTrackSectors; ++r) {
+                const JsonValue& record = track["records"][static_cast<size_t>(r - 1)];
+                EXPECT_EQ(std::vector<long long>({record["c"].integer(), record["h"].integer(),
+                                                  record["r"].integer(), record["n"].integer(),
+                                                  record["count"].integer(), record["data_size"].integer()}),
+                          std::vector<long long>({t / 2, t % 2, r, r == 6 ? 2 : 3, kTrackSectors,
+                                                  r == 6 ? kShortSectorBytes : kLongSectorBytes}));
+            }
+        }
+        const JsonValue& files = disk["files"];
+        ASSERT_EQ(files.size(), truth.files[d].size());
+        for (size_t k = 0; k < files.size(); ++k) {
+            const model::File& want = truth.files[d][k];
+            const JsonValue& file = files[k];
+            SCOPED_TRACE(want.name);
+            EXPECT_EQ(file["entry"].integer(), want.entry);
+            EXPECT_EQ(file["name"].text, want.name);
+            EXPECT_EQ(file["type"].text, want.binary ? "BIN" : "BAS");
+            EXPECT_EQ(file["start_track"].integer(), want.start_track);
+            EXPECT_EQ(file["start_unit"].integer(), want.start_unit);
+            EXPECT_EQ(file["load_address"].is_null(), !want.binary);
+            if (want.binary) {
+                EXPECT_EQ(file["load_address"].integer(), want.load_address);
+            }
+            EXPECT_EQ(file["size"].integer(), want.size);
+            EXPECT_EQ(want.state, "ok");
+            EXPECT_EQ(file["state"].text, "ok");
+            EXPECT_EQ(file["unread_bytes"].integer(), 0);
+            EXPECT_TRUE(file["replaces_entry"].is_null());
+            EXPECT_EQ(file["sha256"].text, sums.at(want.folder + "/" + want.path));
+        }
+    }
+    const JsonValue& run = doc["dirpull"];
+    EXPECT_EQ(run["files"].integer(), 7);
+    EXPECT_EQ(run["ok"].integer(), 7);
+    EXPECT_TRUE(run["run_ends_at_disk"].is_null());
 }
 
 // Real containers written by other tools: 80 tracks of sixteen 256-byte
@@ -573,28 +649,49 @@ TEST(D88info, SampleContainersShowAs2DWithoutTheFixedLayout)
                                        "track 0 (a sector missing, another size code, a sector count other "
                                        "than 6)"));
 
-        expect_golden_runs(path,
-                           kSourceDir + "/tests/golden/d88info/" + std::string(name, std::strlen(name) - 4));
+        expect_golden_listing(path, kSourceDir + "/tests/golden/d88info/" +
+                                        std::string(name, std::strlen(name) - 4) + ".txt");
 
-        const RunResult json = run_program({kD88info, path, "-j", "-t"}, kSamplesDir);
+        // The document, against the container's size and the layout that
+        // such a tool writes: 80 tracks in order, each of sectors 1 to 16 (in
+        // the order the tool stored them) of 256 bytes on its cylinder and
+        // head, with no mark.
+        const RunResult json = run_program({kD88info, path, "-j", "-t", "-l"}, kSamplesDir);
         EXPECT_EQ(json.exit_code, 0);
         const JsonValue doc = parse_json(json.out);
+        EXPECT_EQ(doc["bytes"].integer(), static_cast<long long>(read_file(path).size()));
+        EXPECT_EQ(doc["bytes_after_last_disk"].integer(), 0);
         ASSERT_EQ(doc["disk_count"].integer(), 1);
         const JsonValue& disk = doc["disks"][0];
+        EXPECT_EQ(disk["size"].integer(), doc["bytes"].integer());
+        EXPECT_EQ(disk["sha256"].text, doc["sha256"].text); // the disk is the whole container
         EXPECT_EQ(disk["media"].text, "2D");
+        EXPECT_EQ(disk["media_by_tracks"].text, "2D");
         EXPECT_FALSE(disk["fixed_layout"].boolean);
-        EXPECT_FALSE(disk["directory_complete"].boolean);
+        EXPECT_EQ(disk["directory_bytes"].integer(), 0);
+        EXPECT_TRUE(disk["ends_dirpull_run"].boolean);
+        EXPECT_EQ(disk["files"].size(), 0U);
         ASSERT_EQ(disk["tracks"].size(), 80U);
-        for (const JsonValue& track : disk["tracks"].items) {
+        for (size_t t = 0; t < 80; ++t) {
+            const JsonValue& track = disk["tracks"][t];
+            SCOPED_TRACE("track " + std::to_string(t));
+            EXPECT_EQ(track["track"].integer(), static_cast<long long>(t));
             EXPECT_EQ(track["marks"].strings(), (std::vector<std::string>{"missing", "size_code", "count"}));
-            ASSERT_EQ(track["records"].size(), 16U);
+            std::vector<long long> sectors;
             for (const JsonValue& r : track["records"].items) {
-                EXPECT_EQ(r["c"].integer(), track["track"].integer() / 2);
-                EXPECT_EQ(r["n"].integer(), 1);
-                EXPECT_EQ(r["data_size"].integer(), 256);
-                EXPECT_EQ(r["count"].integer(), 16);
+                sectors.push_back(r["r"].integer());
+                EXPECT_EQ(std::vector<long long>({r["c"].integer(), r["h"].integer(), r["n"].integer(),
+                                                  r["data_size"].integer(), r["count"].integer(),
+                                                  r["density"].integer(), r["deleted"].integer(),
+                                                  r["status"].integer()}),
+                          std::vector<long long>({static_cast<long long>(t / 2),
+                                                  static_cast<long long>(t % 2), 1, 256, 16, 0, 0, 0}));
             }
+            std::sort(sectors.begin(), sectors.end());
+            EXPECT_EQ(sectors,
+                      (std::vector<long long>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
         }
+        EXPECT_EQ(doc["dirpull"]["run_ends_at_disk"].integer(), 0);
     }
 }
 

@@ -1,12 +1,14 @@
 // What dirpull says of the files it writes with bytes the disk did not give,
-// and what d88info -l says of the same files: on one container of several
-// damaged disks, both from the same bookkeeping, so they must agree.
+// and what d88info -l says of the same files, on one container of several
+// damaged disks: dirpull's lines against the facts of the fixture spelled
+// out, d88info's against the model of the run (testsupport/volume_model.h).
 #include <filesystem>
 
 #include "d88info_support.h"
 #include "e2e_support.h"
 #include "json_value.h"
 #include "messages.h"
+#include "volume_model.h"
 
 using namespace d88test;
 
@@ -102,20 +104,24 @@ TEST(FileStates, DirpullNamesEveryPatchedFileAndTheStop)
     EXPECT_FALSE(std::filesystem::exists(dir / "003"));
 }
 
-TEST(FileStates, D88infoAgreesWithDirpull)
+// What d88info -l -j says of every file, held against the model of the run
+// made from the container's bytes alone (as dirpull's lines are held against
+// the facts spelled out above), not against what dirpull says.
+TEST(FileStates, D88infoTellsTheRunAsTheModelHasIt)
 {
     const Fixture& f = fixture();
+    const model::Run truth = model::Container(f.container).run();
     ScratchDir dir;
     write_file(dir / "c.d88", f.container);
-    const RunResult pulled = run_program({kDirpull, "c.d88"}, dir.path());
     const RunResult info = run_program({kD88info, "c.d88", "-l", "-j"}, dir.path());
     ASSERT_EQ(info.exit_code, 0);
     const JsonValue doc = parse_json(info.out);
 
-    // dirpull's lines, made from d88info's facts.
-    std::string said;
+    // The fixture's states, as the model finds them too.
     const std::vector<std::vector<std::string>> states = {
         {"ok", "ok", "unread"}, {"unread", "flagged", "ok"}, {"unread", "ok", "flagged", "ok"}, {}, {"ok"}};
+    ASSERT_EQ(truth.files.size(), 3U);
+    ASSERT_EQ(truth.stop, 3);
     ASSERT_EQ(doc["disks"].size(), states.size());
     for (size_t d = 0; d < states.size(); ++d) {
         SCOPED_TRACE("disk " + std::to_string(d));
@@ -125,19 +131,26 @@ TEST(FileStates, D88infoAgreesWithDirpull)
         ASSERT_EQ(disk["files"].size(), states[d].size());
         for (size_t k = 0; k < states[d].size(); ++k) {
             const JsonValue& file = disk["files"][k];
-            EXPECT_EQ(file["state"].text, states[d][k]) << file["name"].text;
-            if (file["state"].text == "unread" && d <= 3) {
-                said += file_unread(file["name"].text, static_cast<int>(file["unread_bytes"].integer()),
-                                    static_cast<int>(file["size"].integer()),
-                                    static_cast<int>(file["first_unread"]["track"].integer()),
-                                    static_cast<int>(file["first_unread"]["sector"].integer()), stands_in_of(file));
+            SCOPED_TRACE(file["name"].text);
+            EXPECT_EQ(file["state"].text, states[d][k]);
+            if (d >= truth.files.size()) {
+                continue;
             }
+            const model::File& want = truth.files[d][k];
+            EXPECT_EQ(want.state, states[d][k]);
+            EXPECT_EQ(file["name"].text, want.name);
+            EXPECT_EQ(file["unread_bytes"].integer(), want.unread);
+            EXPECT_EQ(as_pairs(stands_in_of(file)), as_pairs(want.stands));
+            if (want.unread > 0) {
+                EXPECT_EQ(file["first_unread"]["track"].integer(), want.first_track);
+                EXPECT_EQ(file["first_unread"]["sector"].integer(), want.first_sector);
+            }
+            EXPECT_EQ(flagged_places(file), want.flags);
+            EXPECT_EQ(file["replaces_entry"].is_null() ? -1 : file["replaces_entry"].integer(),
+                      want.replaces_entry);
         }
     }
-    said +=
-        directory_stop("c.d88", 3, "BROKEN", static_cast<int>(doc["disks"][3]["directory_bytes"].integer()),
-                       static_cast<int>(doc["disk_count"].integer()), "missing");
-    EXPECT_EQ(pulled.err, said);
+    EXPECT_EQ(doc["disks"][3]["directory_bytes"].integer(), truth.stop_bytes);
 
     const JsonValue& flags = doc["disks"][1]["files"][1]["flags"];
     ASSERT_EQ(flags.size(), 1U);
@@ -147,8 +160,8 @@ TEST(FileStates, D88infoAgreesWithDirpull)
     const JsonValue& deleted = doc["disks"][2]["files"][2]["flags"][0];
     EXPECT_TRUE(deleted["deleted_data"].boolean);
     EXPECT_TRUE(deleted["status_meaning"].is_null());
-    EXPECT_EQ(doc["disks"][2]["files"][3]["replaces_entry"].integer(), 1);
-    EXPECT_TRUE(doc["disks"][2]["files"][1]["replaces_entry"].is_null());
+    // The second B.BAS of disk 2 replaces the first.
+    EXPECT_EQ(truth.files[2][3].replaces_entry, 1);
 
     const JsonValue& run = doc["dirpull"];
     EXPECT_EQ(run["files"].integer(), 10);

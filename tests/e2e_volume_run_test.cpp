@@ -532,11 +532,14 @@ TEST(VolumeRun, SectorDefectsToldAlikeByEveryReport)
         const JsonValue doc = parse_json(json.out);
         for (const auto& [disk, t] : {std::pair<size_t, int>{0, 5}, {1, 37}}) {
             const JsonValue& tracks = doc["disks"][disk]["tracks"];
+            bool listed = false;
             for (size_t i = 0; i < tracks.size(); ++i) {
                 if (tracks[i]["track"].integer() == t) {
+                    listed = true;
                     EXPECT_EQ(texts_of(tracks[i]["marks"]), k.marks) << "track " << t;
                 }
             }
+            EXPECT_TRUE(listed) << "no track " << t << " of disk " << disk;
         }
         EXPECT_EQ(doc["disks"][1]["directory_bytes"].integer(), k.directory_bytes);
         const RunResult tracks = run_program({kD88info, "c.d88", "-t"}, dir.path());

@@ -213,21 +213,28 @@ TEST(WorldShapes, HeaderOf672BytesIsNamed)
     EXPECT_TRUE(has_line(text.out, "     ! the first track begins at 0x2A0: a 672-byte header of 160 track entries; "
                                    "entries 160 to 163 are that track's first bytes, not tracks"))
         << text.out;
+    // Entries 160 to 163, the only rows of -t from 160 on.
+    int rows = 0;
     for (const std::string& line : lines_of(text.out)) {
         if (line.rfind("       16", 0) == 0) {
+            ++rows;
             EXPECT_TRUE(contains(line, "the first track's bytes, after a 672-byte header: not a track")) << line;
         }
     }
+    EXPECT_EQ(rows, 4) << text.out;
     const JsonValue doc = parse_json(run_info(container, {"-j", "-t"}).out);
     const JsonValue& disk = doc["disks"][0];
     EXPECT_EQ(disk["header_bytes"].integer(), 672);
     EXPECT_EQ(disk["tracks_present"].integer(), 2);
     EXPECT_EQ(disk["marks"].strings(), std::vector<std::string>{"short_header"});
+    int entries = 0;
     for (const JsonValue& track : disk["tracks"].items) {
         if (track["track"].integer() >= 160) {
+            ++entries;
             EXPECT_EQ(track["state"].text, "first_track_bytes");
         }
     }
+    EXPECT_EQ(entries, 4);
 }
 
 // A disk cut inside a track: the summary names the track, whatever else
@@ -324,14 +331,49 @@ TEST(WorldShapes, NamesAreShownForPeople)
             EXPECT_EQ(file["name"].text, stored);
             EXPECT_TRUE(file["name_reads_as"].is_null());
         }
-        // dirpull's own lines show the name on one line too.
-        ScratchDir dir;
-        write_file(dir / "c.d88", container);
-        const RunResult pulled = run_program({kDirpull, "c.d88", "-d"}, dir.path());
-        for (const std::string& line : lines_of(pulled.err)) {
-            EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
-        }
     }
+}
+
+// dirpull's own lines show a file's name as -l does, on one line: a file
+// whose track is absent, named with a newline or an ESC, gets its line with
+// each control byte as \xNN. (A POSIX host's names: Windows takes no control
+// byte in a name.)
+TEST(WorldShapes, UnreadLineShowsTheNameOnOneLine)
+{
+    const struct {
+        std::string name; // 6 bytes
+        std::string ext;
+        std::string shown;
+    } cases[] = {
+        {"A\nB   ", "BIN", "A\\x0AB.BIN"},
+        {"\x1b[2J  ", "BAS", "\\x1B[2J.BAS"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.shown);
+        Volume v;
+        v.add_file(k.name, k.ext, 0, 1, 1, 0, Bytes(100, 0x41));
+        ScratchDir dir;
+        write_file(dir / "c.d88", build({v.to_disk("NAMES", {37})}));
+        const RunResult pulled = run_program({kDirpull, "c.d88", "-d"}, dir.path());
+        EXPECT_EQ(pulled.exit_code, 0);
+        EXPECT_EQ(pulled.err, file_unread(k.shown, 100, 100, 1, 1, -1));
+    }
+}
+
+// A disk name with control bytes and a backslash in dirpull's stop line:
+// each as \xNN, so that the line stays one line and no byte of it reaches a
+// terminal as a command.
+TEST(WorldShapes, StopLineShowsTheDiskNameOnOneLine)
+{
+    Volume v;
+    v.add_file("A", "BIN", 0x01, 1, 1, 0, Bytes(10, 1));
+    Disk broken = v.to_disk("\x1b]0;T\x07\\N\n", {1, 37});
+    drop_sector(broken, 37, 6);
+    ScratchDir dir;
+    write_file(dir / "c.d88", build({v.to_disk("FIRST", {1, 37}), broken}));
+    const RunResult pulled = run_program({kDirpull, "c.d88"}, dir.path());
+    EXPECT_EQ(pulled.exit_code, 0);
+    EXPECT_EQ(pulled.err, directory_stop("c.d88", 1, "\\x1B]0;T\\x07\\x5CN\\x0A", 3072, 2, "missing"));
 }
 
 // ゲームディスク as a disk name: raw in the text, decoded with -u, both ways in

@@ -1,12 +1,14 @@
 #include "json_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <utility>
+
+#include "d88_builder.h"
 
 namespace d88test {
 
@@ -309,154 +311,191 @@ JsonValue parse_json(const std::string& document)
     return Parser(document).document();
 }
 
-} // namespace d88test
-
-namespace d88test {
-
 namespace {
 
-void append_string(std::string& out, const std::string& text)
+bool scalar(const JsonValue& v)
+{
+    return v.kind != JsonValue::Kind::Object && v.kind != JsonValue::Kind::Array;
+}
+
+// The code points of UTF-8 text, as the parser leaves strings.
+std::vector<unsigned> code_points(const std::string& text)
+{
+    std::vector<unsigned> codes;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int more = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        unsigned code = more == 0 ? lead : lead & (0x3Fu >> more);
+        for (int k = 1; k <= more && i + static_cast<size_t>(k) < text.size(); ++k) {
+            code = code << 6 | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3Fu);
+        }
+        codes.push_back(code);
+        i += static_cast<size_t>(more) + 1;
+    }
+    return codes;
+}
+
+void render_string(std::string& out, const std::string& text)
 {
     out += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
+    char escape[16];
+    for (const unsigned code : code_points(text)) {
+        if (code == '"' || code == '\\') {
             out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
-            out += escaped;
+            out += static_cast<char>(code);
+        } else if (code >= 0x20 && code < 0x7F) {
+            out += static_cast<char>(code);
+        } else if (code < 0x10000) {
+            std::snprintf(escape, sizeof escape, "\\u%04X", code);
+            out += escape;
         } else {
-            out += c;
+            const unsigned high = 0xD800 + ((code - 0x10000) >> 10);
+            const unsigned low = 0xDC00 + ((code - 0x10000) & 0x3FF);
+            std::snprintf(escape, sizeof escape, "\\u%04X\\u%04X", high, low);
+            out += escape;
         }
     }
     out += '"';
 }
 
-void append_pretty(std::string& out, const JsonValue& value, int depth)
+void render(std::string& out, const JsonValue& v, int depth)
 {
-    const std::string indent(2 * static_cast<size_t>(depth + 1), ' ');
-    switch (value.kind) {
+    switch (v.kind) {
     case JsonValue::Kind::Null:
         out += "null";
         return;
     case JsonValue::Kind::Bool:
-        out += value.boolean ? "true" : "false";
+        out += v.boolean ? "true" : "false";
         return;
     case JsonValue::Kind::Number: {
         char number[32];
-        std::snprintf(number, sizeof number, "%.17g", value.number);
+        if (std::floor(v.number) == v.number && std::fabs(v.number) < 1e15) {
+            std::snprintf(number, sizeof number, "%lld", static_cast<long long>(v.number));
+        } else {
+            std::snprintf(number, sizeof number, "%.17g", v.number);
+        }
         out += number;
         return;
     }
     case JsonValue::Kind::String:
-        append_string(out, value.text);
+        render_string(out, v.text);
         return;
     case JsonValue::Kind::Array:
     case JsonValue::Kind::Object:
         break;
     }
-    const bool array = value.kind == JsonValue::Kind::Array;
-    const size_t size = value.size();
-    out += array ? '[' : '{';
-    for (size_t k = 0; k < size; ++k) {
-        out += k == 0 ? "\n" : ",\n";
-        out += indent;
-        if (!array) {
-            append_string(out, value.names[k]);
+    const bool object = v.kind == JsonValue::Kind::Object;
+    const std::vector<JsonValue>& members = object ? v.values : v.items;
+    const bool one_line = std::all_of(members.begin(), members.end(), scalar);
+    const std::string indent(static_cast<size_t>(depth + 1) * 2, ' ');
+    out += object ? '{' : '[';
+    for (size_t k = 0; k < members.size(); ++k) {
+        out += k == 0 ? "" : ",";
+        out += one_line ? (k == 0 ? "" : " ") : "\n" + indent;
+        if (object) {
+            render_string(out, v.names[k]);
             out += ": ";
         }
-        append_pretty(out, array ? value.items[k] : value.values[k], depth + 1);
+        render(out, members[k], depth + 1);
     }
-    if (size > 0) {
-        out += "\n" + std::string(2 * static_cast<size_t>(depth), ' ');
+    if (!one_line && !members.empty()) {
+        out += "\n" + std::string(static_cast<size_t>(depth) * 2, ' ');
     }
-    out += array ? ']' : '}';
+    out += object ? '}' : ']';
 }
 
-std::string short_text(const JsonValue& value)
+std::string difference_at(const std::string& where, const JsonValue& expected, const JsonValue& actual)
 {
-    std::string text = pretty_json(value);
-    return text.size() > 400 ? text.substr(0, 400) + "..." : text;
-}
-
-// The place of the first difference between expected and actual below place,
-// with both values; "" when they are the same.
-std::string first_difference(const JsonValue& expected, const JsonValue& actual, const std::string& place)
-{
-    const auto differ = [&] {
-        return place + ":\nexpected: " + short_text(expected) + "\nactual:   " + short_text(actual);
+    const auto shown = [](const JsonValue& v) {
+        const std::string text = render_json(v);
+        return text.size() > 200 ? text.substr(0, 200) + "..." : text;
     };
+    const std::string differ =
+        (where.empty() ? "the document" : where) + ": expected " + shown(expected) + ", got " + shown(actual);
     if (expected.kind != actual.kind) {
-        return differ();
+        return differ;
     }
     switch (expected.kind) {
     case JsonValue::Kind::Null:
-        return "";
+        return {};
     case JsonValue::Kind::Bool:
-        return expected.boolean == actual.boolean ? "" : differ();
+        return expected.boolean == actual.boolean ? "" : differ;
     case JsonValue::Kind::Number:
-        return expected.number == actual.number ? "" : differ();
+        return expected.number == actual.number ? "" : differ;
     case JsonValue::Kind::String:
-        return expected.text == actual.text ? "" : differ();
+        return expected.text == actual.text ? "" : differ;
     case JsonValue::Kind::Array:
         for (size_t k = 0; k < expected.items.size() && k < actual.items.size(); ++k) {
-            const std::string found =
-                first_difference(expected.items[k], actual.items[k], place + "[" + std::to_string(k) + "]");
-            if (!found.empty()) {
-                return found;
+            const std::string inner =
+                difference_at(where + "[" + std::to_string(k) + "]", expected.items[k], actual.items[k]);
+            if (!inner.empty()) {
+                return inner;
             }
         }
-        return expected.items.size() == actual.items.size() ? "" : differ();
+        return expected.items.size() == actual.items.size()
+                   ? ""
+                   : (where.empty() ? "the document" : where) + ": expected " +
+                         std::to_string(expected.items.size()) + " items, got " +
+                         std::to_string(actual.items.size());
     case JsonValue::Kind::Object:
-        if (expected.names != actual.names) {
-            return differ();
-        }
-        for (size_t k = 0; k < expected.values.size(); ++k) {
-            const std::string found =
-                first_difference(expected.values[k], actual.values[k], place + "." + expected.names[k]);
-            if (!found.empty()) {
-                return found;
-            }
-        }
-        return "";
+        break;
     }
-    return differ();
+    const std::string prefix = where.empty() ? "" : where + ".";
+    for (size_t k = 0; k < expected.names.size(); ++k) {
+        const auto at = std::find(actual.names.begin(), actual.names.end(), expected.names[k]);
+        if (at == actual.names.end()) {
+            return prefix + expected.names[k] + ": expected " + shown(expected.values[k]) + ", got no member";
+        }
+        const std::string inner =
+            difference_at(prefix + expected.names[k], expected.values[k],
+                          actual.values[static_cast<size_t>(at - actual.names.begin())]);
+        if (!inner.empty()) {
+            return inner;
+        }
+    }
+    for (size_t k = 0; k < actual.names.size(); ++k) {
+        if (std::find(expected.names.begin(), expected.names.end(), actual.names[k]) ==
+            expected.names.end()) {
+            return prefix + actual.names[k] + ": expected no member, got " + shown(actual.values[k]);
+        }
+    }
+    return {};
 }
 
 } // namespace
 
-std::string pretty_json(const JsonValue& value)
+std::string render_json(const JsonValue& value)
 {
     std::string out;
-    append_pretty(out, value, 0);
+    render(out, value, 0);
     return out;
+}
+
+std::string json_difference(const JsonValue& expected, const JsonValue& actual)
+{
+    return difference_at("", expected, actual);
 }
 
 std::string json_golden_difference(const std::string& path, const std::string& actual)
 {
-    JsonValue actual_value;
+    JsonValue document;
     try {
-        actual_value = parse_json(actual);
-    } catch (const std::exception& fault) {
-        return std::string("the document is not JSON: ") + fault.what();
+        document = parse_json(actual);
+    } catch (const std::exception& e) {
+        return keep_actual(path, actual, std::string("the output is no JSON: ") + e.what());
     }
-    const char* update = std::getenv("D88_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        std::ofstream(path, std::ios::binary) << pretty_json(actual_value) << "\n";
-        return "";
+    const std::string rendered = render_json(document) + "\n";
+    if (!std::ifstream(path).good()) {
+        return keep_actual(path, rendered, "no golden file");
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return "no golden file " + path + " (D88_UPDATE_GOLDEN=1 writes it)";
-    }
-    const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Bytes golden = read_file(path);
+    JsonValue expected;
     try {
-        const std::string found = first_difference(parse_json(golden), actual_value, "document");
-        return found.empty() ? "" : path + ", " + found;
-    } catch (const std::exception& fault) {
-        return path + " is not JSON: " + fault.what();
+        expected = parse_json(std::string(golden.begin(), golden.end()));
+    } catch (const std::exception& e) {
+        return keep_actual(path, rendered, std::string("the golden file is no JSON: ") + e.what());
     }
+    return keep_actual(path, rendered, json_difference(expected, document));
 }
 
 } // namespace d88test

@@ -34,16 +34,20 @@ struct JsonValue {
 // first fault.
 JsonValue parse_json(const std::string& document);
 
-// The value as JSON text, two spaces of indent a level, a member or item a
-// line (strings as they were parsed: UTF-8, with '"', '\\' and control
-// characters escaped).
-std::string pretty_json(const JsonValue& value);
+// The value as JSON in the tests' own layout, two spaces a level and a member
+// or an item a line, but an object or array of scalars on one line; in
+// strings every character outside printable ASCII as \uXXXX.
+std::string render_json(const JsonValue& value);
 
-// Where the document actual differs from the JSON golden file at path, as
-// values (whatever the spacing of either): "" when they are the same, else
-// the place of the first difference (disks[0].files[3].state) and both
-// values. With D88_UPDATE_GOLDEN=1 in the environment it writes actual's
-// pretty_json into the file instead.
+// Where two values first differ: the path to it ("disks[1].files[0].state")
+// and both values there; empty when they are equal. An object's members are
+// compared by name, in any order.
+std::string json_difference(const JsonValue& expected, const JsonValue& actual);
+
+// Holds a JSON document against the golden file at path by their values,
+// whatever their layouts: empty when equal, otherwise the first difference.
+// The document, in render_json's layout, goes beside the golden file as
+// PATH.actual (golden_difference in d88_builder.h).
 std::string json_golden_difference(const std::string& path, const std::string& actual);
 
 } // namespace d88test

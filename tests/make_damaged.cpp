@@ -3,9 +3,12 @@
 // of the layout can be in (flagged by status or deleted-data byte, missing,
 // short, of another size code, on an absent track) and names with bytes
 // that a page must escape; disk 1's directory lacks a sector, so that
-// dirpull's run ends there; disk 2 is whole but not reached.
+// dirpull's run ends there; disk 2 is whole but not reached. And a container
+// whose disk and file names are markup and a character reference, which the
+// page must show as the text they are: the disk <b>"><i&amp; and the file
+// stored as &amp;" with the extension <b> (built as &amp;".#b#).
 //
-//   make_damaged OUTPUT.d88
+//   make_damaged DAMAGED.d88 NAMES.d88
 #include <cstdio>
 #include <string>
 
@@ -58,14 +61,22 @@ Disk later_disk()
     return v.to_disk("LATER");
 }
 
+Disk markup_names_disk()
+{
+    Volume v;
+    v.add_file("&amp;\"", "<b>", 0x01, 1, 1, 0x9000, pattern_bytes(600, 12));
+    return v.to_disk("<b>\"><i&amp;", {1, 37});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: make_damaged OUTPUT.d88\n", stderr);
+    if (argc != 3) {
+        std::fputs("usage: make_damaged DAMAGED.d88 NAMES.d88\n", stderr);
         return 1;
     }
     write_file(argv[1], build({damaged_disk(), broken_directory_disk(), later_disk()}));
+    write_file(argv[2], build({markup_names_disk()}));
     return 0;
 }

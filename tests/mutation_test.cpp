@@ -3,13 +3,16 @@
 // a fixed seed so that every run sees the same variants. Whatever the damage,
 // each run must end by itself with exit code 0 or 1, without a sanitizer
 // report, write nothing outside the folder it runs in and leave the container
-// as it was.
+// as it was; d88info tells every variant (exit code 0), and sectorcut writes
+// its output file whenever it gets past its checks. On the containers with a
+// directory, the variants must reach dirpull runs that write files, runs
+// that end with 0 and runs that end with 1 (a file not written), so that a
+// generator that stops damaging what matters fails the test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <random>
 
@@ -39,6 +42,7 @@ struct Original {
     const char* name;
     Bytes (*container)();                       // made when the test runs
     std::vector<std::vector<std::string>> cuts; // sectorcut arguments after the output file
+    bool directory = true;                      // its disks hold a directory of files
 };
 
 std::vector<Original> originals()
@@ -48,7 +52,8 @@ std::vector<Original> originals()
          [] {
              return build({layout_tracks("LAYOUT", {0, 1, 2})});
          },
-         {{"0", "0", "1", "20000"}, {"0", "1", "6", "600", "100"}, {"0", "2", "3"}}},
+         {{"0", "0", "1", "20000"}, {"0", "1", "6", "600", "100"}, {"0", "2", "3"}},
+         false},
         {"volume_with_files",
          [] { return build({volume_disk("VOLUME", 1)}); },
          {{"0", "37", "3", "3584"}, {"0", "0", "1", "2048", "-10"}, {"0", "36", "6", "10000"}}},
@@ -103,13 +108,14 @@ TEST_P(Mutation, EveryRunEndsCleanly)
         argv.insert(argv.end(), cut.begin(), cut.end());
         runs.push_back(argv);
     }
+    const size_t pulls = runs.size();
     runs.push_back({dirpull_path(), container});
     runs.push_back({dirpull_path(), container, "-f"});
+    const size_t infos = runs.size();
     runs.push_back({d88info_path(), container, "-t", "-j"});
     runs.push_back({d88info_path(), container, "--html"});
 
-    // How the runs ended, shown at the end so that the spread of the
-    // variants can be seen: per command line, runs with exit code 0, with 1,
+    // How the runs ended, per command line: runs with exit code 0, with 1,
     // and runs that wrote at least one file.
     std::vector<std::array<int, 3>> ends(runs.size());
     for (int variant = 0; variant < kVariants; ++variant) {
@@ -151,8 +157,19 @@ TEST_P(Mutation, EveryRunEndsCleanly)
         for (size_t i = 2; i < runs[run].size(); ++i) {
             command += " " + runs[run][i];
         }
-        std::printf("%-36s exit 0: %3d, exit 1: %3d, wrote files: %3d\n", command.c_str(), ends[run][0],
-                    ends[run][1], ends[run][2]);
+        SCOPED_TRACE(command + ": exit 0 " + std::to_string(ends[run][0]) + ", exit 1 " +
+                     std::to_string(ends[run][1]) + ", wrote files " + std::to_string(ends[run][2]));
+        if (run < pulls) {
+            EXPECT_EQ(ends[run][2], ends[run][0]) << "sectorcut got past its checks and wrote no output";
+        } else if (run < infos) {
+            if (original.directory) {
+                EXPECT_GT(ends[run][0], 0);
+                EXPECT_GT(ends[run][1], 0);
+                EXPECT_GT(ends[run][2], 0);
+            }
+        } else {
+            EXPECT_EQ(ends[run][0], kVariants);
+        }
     }
 }
 

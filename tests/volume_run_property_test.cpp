@@ -1,24 +1,31 @@
 // A property of the volume run, on random damaged containers: several disks
 // that share a directory or keep their own, with sectors recorded short,
 // missing, twice, out of order, under another size code, marked with a
-// status, behind a header that counts 0 sectors, and containers cut short.
-// What d88info -l -j says of each file, and what dirpull writes, must be what
-// a small model of the run, written from the container's bytes alone,
-// gives (testsupport/volume_model.h): every byte of an ok or flagged file is
-// its own disk's record's, and every unread count, first unread place and list
-// of sources counts the bytes that another disk, or no disk, placed.
+// status, behind a header that counts 0 sectors, and containers cut short;
+// their files named from a pool (testsupport/name_pool.h) in which names
+// repeat within a disk and across disks and pairs of names share a slot of a
+// hash table, under each of dirpull's option sets in turn. What d88info
+// -l -j says of each file, what dirpull writes and prints, d88info -s's
+// manifest and the plan of the run must be what a small model of the run,
+// written from the container's bytes alone, gives
+// (testsupport/volume_model.h): every byte of an ok or flagged file is its
+// own disk's record's; every unread count, first unread place and list of
+// sources counts the bytes that another disk, or no disk, placed; and every
+// file goes into its folder under the path the model names, replacing the
+// file the model says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
-#include <optional>
+#include <iterator>
 #include <random>
+#include <set>
 
 #include "d88_builder.h"
 #include "d88info_support.h"
 #include "json_value.h"
 #include "messages.h"
+#include "name_pool.h"
 #include "planned_run.h"
 #include "program_checks.h"
 #include "run_program.h"
@@ -52,7 +59,8 @@ Bytes noise(Random& random, size_t size)
 }
 
 struct FileSpec {
-    std::string name;
+    std::string name; // up to 6 bytes
+    std::string extension;
     int track;
     int unit;
     int size;
@@ -66,10 +74,11 @@ std::vector<FileSpec> random_files(Random& random)
     const int count = 1 + pick(random, 5);
     for (int k = 0; k < count; ++k) {
         const int size = chance(random, 40) ? 1 + pick(random, 700) : 1 + pick(random, 12000);
-        files.push_back({"F" + std::to_string(k), 1 + pick(random, 4), 1 + pick(random, 11), size});
+        const PoolName& name = kNamePool[pick(random, static_cast<int>(std::size(kNamePool)))];
+        files.push_back({name.name, name.extension, 1 + pick(random, 4), 1 + pick(random, 11), size});
     }
     if (chance(random, 5)) {
-        files.push_back({"PAST", 83, 11, 513 + pick(random, 1000)});
+        files.push_back({"PAST", "", 83, 11, 513 + pick(random, 1000)});
     }
     return files;
 }
@@ -141,8 +150,8 @@ Bytes random_container(Random& random)
         const std::vector<FileSpec> files = chance(random, 25) ? random_files(random) : shared;
         Volume v;
         for (const FileSpec& f : files) {
-            v.add_file(f.name, "BIN", 0x01, f.track, f.unit, 0x8000,
-                       noise(random, static_cast<size_t>(f.size)));
+            v.add_file(f.name, f.extension, static_cast<uint8_t>(pick(random, 2)), f.track, f.unit,
+                       static_cast<uint16_t>(random()), noise(random, static_cast<size_t>(f.size)));
         }
         std::vector<int> tracks = {1, 2, 3, 4, kDirectoryTrack};
         if (chance(random, 20)) {
@@ -174,22 +183,57 @@ struct Seen {
     int unread = 0;
     int several_sources = 0;
     int stops = 0;
+    int replaced = 0;              // a file written over one of the same path
+    int replaced_across_disks = 0; // ... with -d, one of an earlier disk
+    int renamed = 0;               // -f gave a file '$'s
+    int shared_slots = 0;          // a folder after the first holds both names of a slot
 };
+
+std::string folder_name(size_t disk)
+{
+    char folder[24];
+    std::snprintf(folder, sizeof folder, "%03zu", disk);
+    return folder;
+}
+
+// The option sets in turn: none, -d, -f, -d -f.
+model::Options options_of(int n)
+{
+    model::Options options;
+    options.one_folder = (n & 1) != 0;
+    options.rename_duplicates = (n & 2) != 0;
+    return options;
+}
+
+std::vector<std::string> option_args(const model::Options& options)
+{
+    std::vector<std::string> args;
+    if (options.one_folder) {
+        args.emplace_back("-d");
+    }
+    if (options.rename_duplicates) {
+        args.emplace_back("-f");
+    }
+    return args;
+}
 
 void expect_file_facts(const model::File& truth, const JsonValue& file, Seen& seen)
 {
     SCOPED_TRACE("file " + truth.name);
+    EXPECT_EQ(file["entry"].integer(), truth.entry);
     EXPECT_EQ(file["name"].text, truth.name);
     EXPECT_EQ(file["state"].text, truth.state);
     if (truth.state == "outside") {
         return;
     }
-    EXPECT_EQ(file["unread_bytes"].integer(), truth.unread);
-    std::vector<std::pair<int, int>> flags;
-    for (size_t i = 0; i < file["flags"].size(); ++i) {
-        flags.emplace_back(file["flags"][i]["track"].integer(), file["flags"][i]["sector"].integer());
+    // -l tells the run with dirpull's default options: a file replaces one
+    // of its own disk.
+    EXPECT_EQ(file["replaces_entry"].is_null(), truth.replaces_entry < 0);
+    if (truth.replaces_entry >= 0) {
+        EXPECT_EQ(file["replaces_entry"].integer(), truth.replaces_entry);
     }
-    EXPECT_EQ(flags, truth.flags);
+    EXPECT_EQ(file["unread_bytes"].integer(), truth.unread);
+    EXPECT_EQ(flagged_places(file), truth.flags);
     seen.ok += truth.state == "ok";
     seen.flagged += truth.state == "flagged";
     if (truth.unread == 0) {
@@ -199,18 +243,10 @@ void expect_file_facts(const model::File& truth, const JsonValue& file, Seen& se
     seen.several_sources += truth.stands.size() > 1;
     EXPECT_EQ(file["first_unread"]["track"].integer(), truth.first_track);
     EXPECT_EQ(file["first_unread"]["sector"].integer(), truth.first_sector);
-    std::vector<std::pair<int, int>> said;
-    for (const StandIn& s : stands_in_of(file)) {
-        said.emplace_back(s.source, s.bytes);
-    }
-    std::vector<std::pair<int, int>> expected;
-    for (const StandIn& s : truth.stands) {
-        expected.emplace_back(s.source, s.bytes);
-    }
-    EXPECT_EQ(said, expected);
+    EXPECT_EQ(as_pairs(stands_in_of(file)), as_pairs(truth.stands));
 }
 
-// d88info -l -j against the model's run.
+// d88info -l -j against the model's run with dirpull's default options.
 void expect_survey(const model::Run& truth, const RunResult& info, Seen& seen)
 {
     ASSERT_EQ(abnormal_end(info), "");
@@ -230,52 +266,132 @@ void expect_survey(const model::Run& truth, const RunResult& info, Seen& seen)
     }
     if (truth.stop >= 0) {
         ++seen.stops;
-        EXPECT_TRUE(doc["disks"][static_cast<size_t>(truth.stop)]["ends_dirpull_run"].boolean);
+        const JsonValue& stop = doc["disks"][static_cast<size_t>(truth.stop)];
+        EXPECT_TRUE(stop["ends_dirpull_run"].boolean);
+        EXPECT_EQ(stop["directory_bytes"].integer(), truth.stop_bytes);
     }
     EXPECT_EQ(doc["dirpull"]["run_ends_at_disk"].is_null(), truth.stop < 0);
 }
 
-// What dirpull writes: each disk's folder holds the bytes the model's image
-// holds for its files, the later of two entries of one name winning, and its
-// standard error names each unread file as the model counts it.
-void expect_pulled(const model::Run& truth, const ScratchDir& dir, const RunResult& pulled)
+// dirpull's listing line of a file written under path.
+std::string listing_line(const model::File& file)
 {
-    ASSERT_EQ(abnormal_end(pulled), "");
-    size_t said = 0;
-    for (size_t d = 0; d < truth.files.size(); ++d) {
-        SCOPED_TRACE("disk " + std::to_string(d));
-        char folder[24];
-        std::snprintf(folder, sizeof folder, "%03zu", d);
-        std::map<std::string, Bytes> written;
-        for (const model::File& file : truth.files[d]) {
-            if (file.state == "outside" || file.state == "reserved") {
-                continue;
-            }
-            written[file.name] = file.bytes;
-            if (file.unread > 0) {
-                const std::string line = file_unread(file.name, file.unread, file.size, file.first_track,
-                                                     file.first_sector, file.stands);
-                said = pulled.err.find(line, said);
-                EXPECT_NE(said, std::string::npos) << "no line\n" << line << "in\n" << pulled.err;
-            }
-        }
-        std::vector<std::string> names;
-        for (const auto& [name, bytes] : written) {
-            names.push_back(name);
-            const std::string diff =
-                describe_difference(bytes, read_file(dir / (std::string(folder) + "/" + name)));
-            EXPECT_EQ(diff, "") << name;
-        }
-        EXPECT_EQ(list_dir(dir / folder), names);
+    const int offset = (file.start_unit - 1) * 512;
+    char line[400];
+    std::snprintf(line, sizeof line, "%-10s : [%s] trk=%02d sec=%02d trkofs=%04X ", file.path.c_str(),
+                  file.binary ? "BIN" : "BAS", file.start_track, offset / 1024 + 1,
+                  static_cast<unsigned>(offset));
+    std::string text = line;
+    if (file.binary) {
+        std::snprintf(line, sizeof line, "adr=%04X", static_cast<unsigned>(file.load_address));
+        text += line;
+    } else {
+        text += std::string(8, ' ');
     }
+    std::snprintf(line, sizeof line, " size=%04X\n", static_cast<unsigned>(file.size));
+    return text + line;
 }
 
-// The plan of dirpull's run over the container at path, made in this process,
-// against the model's run: the disk that ends it, and of every file its
-// name, state, unread bytes, flagged places and the bytes written.
-void expect_plan(const model::Run& truth, const std::string& path)
+// What dirpull run with options writes and prints: each folder holds the
+// paths of the model's folder with the bytes last written by each; standard
+// output lists every disk and every file written, under its path; standard
+// error names each file not written and each unread one as the model counts
+// it, and the stop; the exit code is 1 when a file was not written.
+void expect_pulled(const model::Run& truth, const model::Options& options, const ScratchDir& dir,
+                   const Tree& before, const RunResult& pulled, Seen& seen)
 {
-    const PlannedRun plan = plan_run(path);
+    ASSERT_EQ(abnormal_end(pulled), "");
+    std::string out;
+    std::string err;
+    bool failed = false;
+    for (size_t d = 0; d < truth.files.size(); ++d) {
+        const std::vector<model::File>& files = truth.files[d];
+        out += "\n[" + truth.disk_names[d] + "]" + (options.one_folder ? "" : " -> " + folder_name(d)) + "\n";
+        for (const model::File& file : files) {
+            if (file.not_written == "outside") {
+                err += "dirpull: " + file.name + ": data lies outside the disk (track " +
+                       std::to_string(file.start_track) + ", unit " + std::to_string(file.start_unit) + ", " +
+                       std::to_string(file.size) + " bytes); not written\n";
+                failed = true;
+                continue;
+            }
+            ASSERT_EQ(file.not_written, "") << "the pool holds no name that names a folder";
+            out += listing_line(file);
+            if (file.unread > 0) {
+                err += file_unread(file.path, file.unread, file.size, file.first_track, file.first_sector,
+                                   file.stands);
+            }
+            seen.replaced += file.replaces_disk >= 0;
+            seen.replaced_across_disks +=
+                file.replaces_disk >= 0 && file.replaces_disk != static_cast<int>(d);
+            seen.renamed += file.path != file.name;
+        }
+    }
+    if (truth.stop >= 0) {
+        err += directory_stop("c.d88", truth.stop, truth.disk_names[static_cast<size_t>(truth.stop)],
+                              truth.stop_bytes, truth.disks, truth.stop_reason);
+    }
+    EXPECT_EQ(pulled.out, out);
+    EXPECT_EQ(pulled.err, err);
+    EXPECT_EQ(pulled.exit_code, failed ? 1 : 0);
+
+    Tree expected;
+    for (const model::Folder& folder : truth.folders) {
+        const std::string prefix = folder.name.empty() ? "" : folder.name + "/";
+        if (!folder.name.empty()) {
+            expected[prefix] = folder_state();
+        }
+        std::set<std::string> paths;
+        for (const model::Written& file : folder.files) {
+            expected[prefix + file.path] = file_state(std::string(file.bytes.begin(), file.bytes.end()));
+            paths.insert(file.path);
+        }
+        for (const auto& [first, second] : kSlotPairs) {
+            seen.shared_slots +=
+                &folder != &truth.folders.front() && paths.count(first) && paths.count(second);
+        }
+    }
+    const std::string difference = describe_changes(expected, changes(before, snapshot(dir.path())));
+    EXPECT_TRUE(difference.empty()) << difference;
+}
+
+// d88info -s run with options: a line for every path of every folder, in the
+// model's order, that sha256sum -c finds true of what dirpull wrote (which
+// holds the model's bytes).
+void expect_manifest(const model::Run& truth, const ScratchDir& dir, const RunResult& manifest)
+{
+    ASSERT_EQ(abnormal_end(manifest), "");
+    EXPECT_EQ(manifest.exit_code, 0);
+    EXPECT_EQ(manifest.err, "");
+    std::vector<std::string> expected;
+    for (const model::Folder& folder : truth.folders) {
+        for (const model::Written& file : folder.files) {
+            expected.push_back(folder.name.empty() ? file.path : folder.name + "/" + file.path);
+        }
+    }
+    std::vector<std::string> paths;
+    for (const std::string& line : lines_of(manifest.out)) {
+        EXPECT_EQ(line.find_first_not_of("0123456789abcdef"), 64U) << line;
+        EXPECT_EQ(line.substr(64, 2), "  ") << line;
+        paths.push_back(line.substr(std::min<size_t>(line.size(), 66)));
+    }
+    EXPECT_EQ(paths, expected);
+    if (expected.empty()) {
+        return;
+    }
+    write_file(dir / "manifest.sha256", Bytes(manifest.out.begin(), manifest.out.end()));
+    const RunResult check =
+        run_program({"/bin/sh", "-c", "sha256sum --quiet --strict -c manifest.sha256"}, dir.path());
+    EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+}
+
+// The plan of dirpull's run with options over the container at path, made in
+// this process, against the model's run: the disk that ends it, and of every
+// file its name, state, unread bytes, flagged places, the bytes written and
+// where they go, and what every folder holds.
+void expect_plan(const model::Run& truth, const model::Options& options, const std::string& path)
+{
+    const PlannedRun plan = plan_run(path, options.one_folder, options.rename_duplicates);
     EXPECT_EQ(plan.stop, truth.stop);
     ASSERT_EQ(plan.files.size(), truth.files.size());
     for (size_t d = 0; d < truth.files.size(); ++d) {
@@ -285,9 +401,15 @@ void expect_plan(const model::Run& truth, const std::string& path)
             const PlannedRun::File& file = plan.files[d][k];
             const model::File& want = truth.files[d][k];
             SCOPED_TRACE("planned file " + want.name);
+            EXPECT_EQ(file.entry, want.entry);
             EXPECT_EQ(file.name, want.name);
             EXPECT_EQ(file.state, want.state);
-            EXPECT_EQ(file.written, want.state != "outside" && want.state != "reserved");
+            EXPECT_EQ(file.folder, want.folder);
+            EXPECT_EQ(file.path, want.path);
+            EXPECT_EQ(file.not_written, want.not_written);
+            EXPECT_EQ(file.replaces_disk, want.replaces_disk);
+            EXPECT_EQ(file.replaces_entry, want.replaces_entry);
+            EXPECT_EQ(file.folder_index, want.folder_index);
             if (want.state == "outside") {
                 continue;
             }
@@ -296,6 +418,14 @@ void expect_plan(const model::Run& truth, const std::string& path)
             EXPECT_EQ(describe_difference(want.bytes, file.bytes), "");
         }
     }
+    std::vector<std::vector<std::string>> folders;
+    for (const model::Folder& folder : truth.folders) {
+        std::vector<std::string>& paths = folders.emplace_back();
+        for (const model::Written& file : folder.files) {
+            paths.push_back(file.path);
+        }
+    }
+    EXPECT_EQ(plan.folders, folders);
 }
 
 constexpr int kChunks = 4;
@@ -303,33 +433,50 @@ constexpr int kContainersPerChunk = 80;
 
 class RandomRuns : public testing::TestWithParam<int> {};
 
-TEST_P(RandomRuns, FileStatesAndBytesAreTheModels)
+TEST_P(RandomRuns, FileStatesBytesAndPathsAreTheModels)
 {
     Random random(0x5EED0000U + static_cast<unsigned>(GetParam()));
     Seen seen;
-    RunOptions options;
-    options.time_limit_seconds = kRunTimeLimit;
+    RunOptions run_options;
+    run_options.time_limit_seconds = kRunTimeLimit;
     for (int n = 0; n < kContainersPerChunk; ++n) {
-        SCOPED_TRACE("container " + std::to_string(n) + " of chunk " + std::to_string(GetParam()));
+        const model::Options options = options_of(n);
+        SCOPED_TRACE("container " + std::to_string(n) + " of chunk " + std::to_string(GetParam()) +
+                     ", dirpull's options " + testing::PrintToString(option_args(options)));
         const Bytes container = random_container(random);
-        const model::Run truth = model::Container(container).run();
+        const model::Container model(container);
+        const model::Run plain = model.run();
+        const model::Run truth = model.run(options);
         ScratchDir dir;
         write_file(dir / "c.d88", container);
-        expect_survey(truth, run_program({d88info_path(), "c.d88", "-l", "-j"}, dir.path(), options), seen);
-        expect_pulled(truth, dir, run_program({dirpull_path(), "c.d88"}, dir.path(), options));
-        expect_plan(truth, dir / "c.d88");
+        expect_survey(plain, run_program({d88info_path(), "c.d88", "-l", "-j"}, dir.path(), run_options),
+                      seen);
+        std::vector<std::string> args = option_args(options);
+        const Tree before = snapshot(dir.path());
+        std::vector<std::string> argv = {dirpull_path(), "c.d88"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        expect_pulled(truth, options, dir, before, run_program(argv, dir.path(), run_options), seen);
+        argv = {d88info_path(), "c.d88", "-s"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        expect_manifest(truth, dir, run_program(argv, dir.path(), run_options));
+        expect_plan(truth, options, dir / "c.d88");
         if (HasFailure()) {
             const std::string kept = std::filesystem::temp_directory_path() / "volume_run_failure.d88";
             write_file(kept, container);
             FAIL() << "the container is kept in " << kept;
         }
     }
-    // The random containers reach every state and both kinds of sources.
+    // The random containers reach every state, both kinds of sources, and
+    // every way a path is taken again.
     EXPECT_GT(seen.ok, 0);
     EXPECT_GT(seen.flagged, 0);
     EXPECT_GT(seen.unread, 0);
     EXPECT_GT(seen.several_sources, 0);
     EXPECT_GT(seen.stops, 0);
+    EXPECT_GT(seen.replaced, 0);
+    EXPECT_GT(seen.replaced_across_disks, 0);
+    EXPECT_GT(seen.renamed, 0);
+    EXPECT_GT(seen.shared_slots, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeded, RandomRuns, testing::Range(0, kChunks));

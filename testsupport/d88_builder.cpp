@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -266,18 +265,8 @@ std::string describe_difference(const Bytes& expected, const Bytes& actual)
            ":\n" + hex_dump(window(actual));
 }
 
-std::string golden_difference(const std::string& path, const std::string& actual)
+std::string line_difference(const std::string& expected, const std::string& actual)
 {
-    const char* update = std::getenv("D88_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        write_file(path, Bytes(actual.begin(), actual.end()));
-        return {};
-    }
-    if (!std::ifstream(path).good()) {
-        return "no golden file " + path + " (D88_UPDATE_GOLDEN=1 writes it)";
-    }
-    const Bytes golden = read_file(path);
-    const std::string expected(golden.begin(), golden.end());
     if (expected == actual) {
         return {};
     }
@@ -289,11 +278,31 @@ std::string golden_difference(const std::string& path, const std::string& actual
         const bool more_expected = static_cast<bool>(std::getline(e, expected_line));
         const bool more_actual = static_cast<bool>(std::getline(a, actual_line));
         if (!more_expected || !more_actual || expected_line != actual_line) {
-            return path + ", line " + std::to_string(line) +
+            return "line " + std::to_string(line) +
                    ":\nexpected: " + (more_expected ? expected_line : "(end)") +
                    "\nactual:   " + (more_actual ? actual_line : "(end)");
         }
     }
+}
+
+std::string keep_actual(const std::string& golden, const std::string& actual, const std::string& difference)
+{
+    const std::string beside = golden + ".actual";
+    if (difference.empty()) {
+        std::remove(beside.c_str());
+        return {};
+    }
+    write_file(beside, Bytes(actual.begin(), actual.end()));
+    return golden + ": " + difference + "\n(the output is in " + beside + ")";
+}
+
+std::string golden_difference(const std::string& path, const std::string& actual)
+{
+    if (!std::ifstream(path).good()) {
+        return keep_actual(path, actual, "no golden file");
+    }
+    const Bytes golden = read_file(path);
+    return keep_actual(path, actual, line_difference(std::string(golden.begin(), golden.end()), actual));
 }
 
 Bytes read_file(const std::string& path)

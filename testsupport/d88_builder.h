@@ -119,9 +119,21 @@ std::string hex_dump(const Bytes& bytes, size_t limit = 512);
 std::string describe_difference(const Bytes& expected, const Bytes& actual);
 
 // Compares a program's output with the golden file at path: empty when equal,
-// otherwise the first line that differs. With D88_UPDATE_GOLDEN=1 in the
-// environment the output is written to path instead, to make or renew it.
+// otherwise the first line that differs. A golden file is never written by a
+// test: the output that differs goes beside it, as PATH.actual, for a person
+// to compare and, where it is right, to put in its place by hand in a commit
+// that says why; a run that matches removes a PATH.actual left over.
 std::string golden_difference(const std::string& path, const std::string& actual);
+
+// The first line where two texts differ, as "line N:", the expected line and
+// the actual one; empty when they are equal.
+std::string line_difference(const std::string& expected, const std::string& actual);
+
+// For a comparison with the golden file at path that found difference (empty
+// when none): the message that names the golden file, the difference and
+// PATH.actual, into which actual is written; or, with no difference, empty,
+// after PATH.actual is removed.
+std::string keep_actual(const std::string& golden, const std::string& actual, const std::string& difference);
 
 Bytes read_file(const std::string& path);
 void write_file(const std::string& path, const Bytes& bytes);

@@ -1,6 +1,7 @@
 #include "volume_model.h"
 
 #include <algorithm>
+#include <map>
 
 namespace d88test::model {
 
@@ -11,8 +12,10 @@ constexpr int kDiskHeader = 688;                        // bytes of a disk heade
 constexpr int kRecordHeader = 16;                       // bytes of a sector header
 constexpr int kMaxDisks = 64;                           // disks a reader indexes at most
 constexpr int64_t kReach = 0x7FFFFFFF;                  // the last position a reader reads
+constexpr int kTableTracks = 164;                       // entries of a disk header's track table
 constexpr int kLastSector = 6;                          // sectors 1 to 6 on a track
 constexpr int kDirectoryBytes = kDirectoryEntries * 16; // sectors 3 to 6 of the directory track
+constexpr int kSearched = 256;                          // records of a track a search looks through
 
 int le16(const Bytes& b, int64_t at)
 {
@@ -49,7 +52,83 @@ char safe(uint8_t byte)
                : static_cast<char>(byte);
 }
 
+std::string three_digits(size_t d)
+{
+    std::string text = std::to_string(d);
+    return std::string(text.size() < 3 ? 3 - text.size() : 0, '0') + text;
+}
+
+std::string as_is(const std::string& name)
+{
+    return name;
+}
+
+bool names_a_folder(const std::string& name)
+{
+    return name == "." || name == "..";
+}
+
 } // namespace
+
+NameRule posix_names()
+{
+    return {as_is, as_is, names_a_folder};
+}
+
+void place_paths(Run& run, const Options& options, const NameRule& rule)
+{
+    run.folders.clear();
+    std::map<std::string, size_t> index; // a path's key, and its place in the folder
+    for (size_t d = 0; d < run.files.size(); ++d) {
+        if (!options.one_folder || d == 0) {
+            run.folders.push_back({options.one_folder ? "" : three_digits(d), {}});
+            index.clear();
+        }
+        Folder& folder = run.folders.back();
+        const auto taken = [&](const std::string& path) {
+            return rule.names_no_file(path) || index.count(rule.same_file(path)) > 0;
+        };
+        for (File& file : run.files[d]) {
+            file.folder = folder.name;
+            file.path.clear();
+            file.not_written.clear();
+            file.replaces_disk = -1;
+            file.replaces_entry = -1;
+            file.folder_index = -1;
+            if (file.state == "outside") {
+                file.not_written = "outside";
+                continue;
+            }
+            std::string path = rule.written(file.name);
+            if (options.rename_duplicates) {
+                while (taken(path) && path.size() < kLongestPath) {
+                    path += '$';
+                }
+                if (taken(path)) {
+                    file.not_written = "no_free_name";
+                    continue;
+                }
+            } else if (rule.names_no_file(path)) {
+                file.not_written = "folder_name";
+                continue;
+            }
+            const auto [at, added] = index.emplace(rule.same_file(path), folder.files.size());
+            if (added) {
+                folder.files.push_back({path, static_cast<int>(d), file.entry, file.bytes});
+            } else {
+                // The earlier file's name stays; its bytes are this file's now.
+                Written& earlier = folder.files[at->second];
+                file.replaces_disk = earlier.disk;
+                file.replaces_entry = earlier.entry;
+                earlier.disk = static_cast<int>(d);
+                earlier.entry = file.entry;
+                earlier.bytes = file.bytes;
+            }
+            file.path = path;
+            file.folder_index = static_cast<int>(at->second);
+        }
+    }
+}
 
 Container::Container(const Bytes& b) : bytes(b)
 {
@@ -63,10 +142,17 @@ Container::Container(const Bytes& b) : bytes(b)
     }
 }
 
-Run Container::run() const
+Run Container::run(const Options& options) const
 {
     Run run;
     run.disks = static_cast<int>(disks.size());
+    for (const int64_t at : disks) {
+        std::string name;
+        for (int k = 0; k < 16 && bytes[static_cast<size_t>(at + k)] != 0; ++k) {
+            name += static_cast<char>(bytes[static_cast<size_t>(at + k)]);
+        }
+        run.disk_names.push_back(name);
+    }
     // The image, and the disk that last placed each of its bytes or kZeros
     // (a byte each, so that filling them is a memset); kept from run to run,
     // which spares a fuzz target the fresh pages of every input.
@@ -76,7 +162,7 @@ Run Container::run() const
     source.assign(kVolumeBytes, kZeros);
     for (int d = 0; d < run.disks; ++d) {
         Bytes directory;
-        if (!read_directory(d, directory)) {
+        if (!read_directory(d, directory, run)) {
             run.stop = d;
             break;
         }
@@ -98,22 +184,32 @@ Run Container::run() const
         }
         run.files.push_back(files_of(d, directory, image, source));
     }
+    place_paths(run, options);
     return run;
+}
+
+// Where track t of the disk begins: its table entry is above 0, within the
+// disk's size and within the reach.
+int64_t Container::track_start(int disk, int t) const
+{
+    const int64_t base = disks[static_cast<size_t>(disk)];
+    const int32_t entry = le32(bytes, base + 0x20 + 4 * t);
+    if (entry <= 0 || entry > le32(bytes, base + 0x1C) || base + entry > kReach) {
+        return -1;
+    }
+    return base + entry;
 }
 
 // The first record of track t of the disk with the layout's C, H, R and N,
 // walking the records in stored order: the walk ends after the record whose
 // sector count equals its place counted from 1, at a header whose count is 0,
-// and where the container ends. A track is there when its table entry is
-// above 0, within the disk's size and within the reach.
+// and where the container ends.
 std::optional<Container::Found> Container::lookup(int disk, int t, int r) const
 {
-    const int64_t base = disks[static_cast<size_t>(disk)];
-    const int32_t entry = le32(bytes, base + 0x20 + 4 * t);
-    if (entry <= 0 || entry > le32(bytes, base + 0x1C) || base + entry > kReach) {
+    int64_t at = track_start(disk, t);
+    if (at < 0) {
         return std::nullopt;
     }
-    int64_t at = base + entry;
     for (int place = 1; at + kRecordHeader <= static_cast<int64_t>(bytes.size()); ++place) {
         const auto byte = [&](int k) {
             return bytes[static_cast<size_t>(at + k)];
@@ -150,18 +246,140 @@ Bytes Container::gives(int disk, int t, int r) const
     return Bytes(bytes.begin() + found->data, bytes.begin() + found->data + n);
 }
 
-// Sectors 3 to 5 of the directory track as one run, sector 6 as another;
-// true when all four give their places whole.
-bool Container::read_directory(int disk, Bytes& directory) const
+// The first 256 records of track t as stored, which a search for a record
+// that a lookup does not find looks through. Counted, the walk ends after
+// the record whose sector count equals its place (a count of 0 does not end
+// it); otherwise at the first record whose data begin past where the next
+// track of the table or the disk's end lies.
+Container::Walk Container::walk(int disk, int t, bool counted) const
 {
-    for (int r = 3; r <= kLastSector; ++r) { // the directory is sectors 3 to 6
-        const Bytes got = gives(disk, kDirectoryTrack, r);
-        if (static_cast<int>(got.size()) < place_of(r)) {
-            return false;
-        }
-        directory.insert(directory.end(), got.begin(), got.end());
+    Walk walk;
+    const int64_t first = track_start(disk, t);
+    if (first < 0) {
+        return walk;
     }
-    return static_cast<int>(directory.size()) == kDirectoryBytes;
+    const int64_t base = disks[static_cast<size_t>(disk)];
+    int64_t end = base + le32(bytes, base + 0x1C);
+    for (int other = 0; other < kTableTracks; ++other) {
+        const int64_t start = track_start(disk, other);
+        if (start > first && start < end) {
+            end = start;
+        }
+    }
+    int64_t at = first;
+    while (static_cast<int>(walk.records.size()) < kSearched) {
+        if (at + kRecordHeader > static_cast<int64_t>(bytes.size())) {
+            walk.container_ends = true;
+            break;
+        }
+        const auto byte = [&](int k) {
+            return static_cast<int>(bytes[static_cast<size_t>(at + k)]);
+        };
+        const Record record{
+            at, byte(0), byte(1), byte(2), byte(3), le16(bytes, at + 4), le16(bytes, at + 14)};
+        if (!counted && at + kRecordHeader > end) {
+            break;
+        }
+        walk.records.push_back(record);
+        at += kRecordHeader + record.size;
+        if (counted && static_cast<int>(walk.records.size()) == record.count) {
+            break;
+        }
+    }
+    return walk;
+}
+
+// Why sector r of track t of the disk does not give its place whole, in the
+// programs' words.
+std::string Container::why_not_whole(int disk, int t, int r) const
+{
+    const int64_t base = disks[static_cast<size_t>(disk)];
+    const int32_t entry = le32(bytes, base + 0x20 + 4 * t);
+    const int32_t size = le32(bytes, base + 0x1C);
+    if (entry <= 0 || entry > size) {
+        return "its track is absent";
+    }
+    if (base + entry > kReach) {
+        return "its track begins past byte 2147483647, beyond the reader's reach";
+    }
+    if (lookup(disk, t, r)) {
+        return "recorded with " + std::to_string(gives(disk, t, r).size()) + " of its " +
+               std::to_string(place_of(r)) + " bytes";
+    }
+    // Not found: the counted records of the disk tell why.
+    const Walk counted = walk(disk, t, true);
+    const int64_t disk_end = base + size;
+    bool disk_ends = false;
+    int other_code = -1;
+    for (const Record& record : counted.records) {
+        if (record.at >= disk_end) {
+            disk_ends = true;
+            break;
+        }
+        if (record.c != t / 2 || record.h != t % 2 || record.r != r) {
+            continue;
+        }
+        if (record.n == code_of(r)) {
+            return "stored after a header that counts 0 sectors, where lookups stop";
+        }
+        other_code = other_code < 0 ? record.n : other_code;
+    }
+    if (other_code >= 0) {
+        return "stored with size code " + std::to_string(other_code) + ", not " + std::to_string(code_of(r));
+    }
+    const auto full = [](const Walk& w, bool data_past_end) {
+        return static_cast<int>(w.records.size()) == kSearched && !w.container_ends && !data_past_end;
+    };
+    const std::string not_searched =
+        "not among the first " + std::to_string(kSearched) + " records of its track, where the search stops";
+    // A counted walk whose last record's data run past the container's end
+    // has reached its end there.
+    const bool data_past_end =
+        !counted.records.empty() && counted.records.back().at + kRecordHeader + counted.records.back().size >
+                                        static_cast<int64_t>(bytes.size());
+    if (!disk_ends && full(counted, data_past_end)) {
+        return not_searched;
+    }
+    const Walk stored = walk(disk, t, false);
+    for (size_t i = counted.records.size(); i < stored.records.size(); ++i) {
+        const Record& record = stored.records[i];
+        if (record.c == t / 2 && record.h == t % 2 && record.r == r && record.n == code_of(r)) {
+            return "not reached: stored after the end that the headers' sector count sets";
+        }
+    }
+    if (full(stored, false)) {
+        return not_searched;
+    }
+    return "missing";
+}
+
+// Sectors 3 to 5 of the directory track as one run and sector 6 as another,
+// each run counting its sectors given whole up to the first that is not;
+// true when all four give their places whole. Otherwise the run's stop: the
+// bytes counted, and the first sector not given whole and why.
+bool Container::read_directory(int disk, Bytes& directory, Run& run) const
+{
+    int counted = 0;
+    int first_short = 0;
+    const std::pair<int, int> runs[] = {{3, 5}, {6, 6}}; // the directory is sectors 3 to 6
+    for (const auto& [first, last] : runs) {
+        for (int r = first; r <= last; ++r) {
+            const Bytes got = gives(disk, kDirectoryTrack, r);
+            if (static_cast<int>(got.size()) < place_of(r)) {
+                first_short = first_short == 0 ? r : first_short;
+                break;
+            }
+            counted += place_of(r);
+            directory.insert(directory.end(), got.begin(), got.end());
+        }
+    }
+    if (first_short == 0) {
+        return counted == kDirectoryBytes;
+    }
+    run.stop_bytes = counted;
+    run.stop_sector = first_short;
+    run.stop_reason = why_not_whole(disk, kDirectoryTrack, first_short);
+    return false;
 }
 
 std::vector<File> Container::files_of(int disk, const Bytes& directory, const Bytes& image,
@@ -176,6 +394,7 @@ std::vector<File> Container::files_of(int disk, const Bytes& directory, const By
             continue; // an empty entry
         }
         File file;
+        file.entry = at / 16;
         for (int k = 0; k < 6 && byte(k) != ' '; ++k) {
             file.name += safe(byte(k));
         }
@@ -185,6 +404,10 @@ std::vector<File> Container::files_of(int disk, const Bytes& directory, const By
                 file.name += safe(byte(k));
             }
         }
+        file.binary = (byte(9) & 1) != 0;
+        file.start_track = byte(10);
+        file.start_unit = byte(11);
+        file.load_address = le16(directory, at + 12);
         file.size = le16(directory, at + 14);
         const int start = byte(10) * kTrackBytes + (byte(11) - 1) * kUnitBytes;
         if (start < 0 || start + file.size > kVolumeBytes) {
