@@ -1,8 +1,8 @@
 # What `cmake --install` puts under the prefix:
 #   bin/                          the programs
 #   share/man/man1/               their manual pages (gzip-compressed when gzip is there)
-#   share/doc/d88tools/           README.md (and docs/, its picture), LICENSE and CHANGELOG.md, and
-#                                 LICENSE.OpenSSL
+#   share/doc/d88tools/           README.md (and docs/, its picture), LICENSE and CHANGELOG.md,
+#                                 LICENSE.OpenSSL and LICENSE.zlib
 #   lib/libd88reader.a            the container reader
 #   include/d88_reader.h          its public header, and track_layout.h, the fixed geometry
 #   lib/cmake/d88tools/           CMake package: find_package(d88tools) gives d88::reader
@@ -47,6 +47,27 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PR
 # The picture that the README shows, where its link finds it.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/d88info-map.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
+# d88_licence_notice(NAME INTRO FILE...): writes BUILD/LICENSE.NAME, INTRO
+# followed by the texts of the files, one after another, and installs it
+# beside the programs' documents; without one of the files, a warning that
+# the install carries no such notice.
+function(d88_licence_notice name intro)
+  set(text "${intro}\n")
+  set(separator "")
+  foreach(file IN LISTS ARGN)
+    if(NOT file)
+      message(WARNING "a licence text for LICENSE.${name} is missing (${file}): the install carries no "
+                      "LICENSE.${name}")
+      return()
+    endif()
+    file(READ ${file} part)
+    string(APPEND text "${separator}\n${part}")
+    set(separator "-------------------------------------------------------------------------------\n")
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/LICENSE.${name} "${text}")
+  install(FILES ${PROJECT_BINARY_DIR}/LICENSE.${name} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endfunction()
+
 # The programs carry OpenSSL's SHA-256 code, linked in statically
 # (platform/CMakeLists.txt), everywhere but on Windows: its copyright and
 # licence go with them, as the system's OpenSSL package states them, and the
@@ -55,23 +76,28 @@ if(NOT WIN32)
   find_file(D88_OPENSSL_COPYRIGHT copyright PATHS /usr/share/doc/libssl-dev /usr/share/doc/libssl3
     NO_DEFAULT_PATH)
   find_file(D88_APACHE_LICENSE Apache-2.0 PATHS /usr/share/common-licenses NO_DEFAULT_PATH)
-  if(D88_OPENSSL_COPYRIGHT AND D88_APACHE_LICENSE)
-    file(READ ${D88_OPENSSL_COPYRIGHT} D88_OPENSSL_COPYRIGHT_TEXT)
-    file(READ ${D88_APACHE_LICENSE} D88_APACHE_LICENSE_TEXT)
-    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/LICENSE.OpenSSL @ONLY CONTENT
+  d88_licence_notice(OpenSSL
 "sectorcut, dirpull and d88info compute SHA-256 with code of OpenSSL's libcrypto,
 linked into them. OpenSSL's copyright and licence, as Debian's OpenSSL package
-states them, and the Apache License 2.0 follow.
+states them, and the Apache License 2.0 follow."
+    ${D88_OPENSSL_COPYRIGHT} ${D88_APACHE_LICENSE})
+endif()
 
-@D88_OPENSSL_COPYRIGHT_TEXT@
--------------------------------------------------------------------------------
-
-@D88_APACHE_LICENSE_TEXT@")
-    install(FILES ${PROJECT_BINARY_DIR}/LICENSE.OpenSSL DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# d88info carries zlib, linked in statically (d88info/CMakeLists.txt), in
+# both builds: zlib's copyright and licence go with it, as the system's zlib
+# package states them (written into the build folder for the Windows
+# release too, which takes it from there).
+if(TARGET d88info)
+  if(WIN32)
+    set(d88_zlib_docs /usr/share/doc/libz-mingw-w64-dev)
   else()
-    message(WARNING "OpenSSL's copyright file (/usr/share/doc/libssl-dev/copyright) or the Apache License "
-                    "(/usr/share/common-licenses/Apache-2.0) is missing: the install carries no LICENSE.OpenSSL")
+    set(d88_zlib_docs /usr/share/doc/zlib1g-dev /usr/share/doc/zlib1g)
   endif()
+  find_file(D88_ZLIB_COPYRIGHT copyright PATHS ${d88_zlib_docs} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  d88_licence_notice(zlib
+"d88info packs the JSON documents of its page with zlib, linked into it.
+zlib's copyright and licence, as Debian's zlib package states them, follow."
+    ${D88_ZLIB_COPYRIGHT})
 endif()
 
 # The reader library. Position-independent, so that it can also be linked into

@@ -50,24 +50,20 @@ int32_t le32(const uint8_t* bytes)
                                 (static_cast<uint32_t>(bytes[3]) << 24));
 }
 
+int32_t sector_status_row(int32_t status)
+{
+    for (size_t k = 0; k < sizeof kSectorStatuses / sizeof kSectorStatuses[0]; ++k) {
+        if (kSectorStatuses[k].value == status) {
+            return static_cast<int32_t>(k);
+        }
+    }
+    return -1;
+}
+
 const char* sector_status_meaning(int32_t status)
 {
-    switch (status) {
-    case 0xA0:
-        return "ID CRC error";
-    case 0xB0:
-        return "data CRC error";
-    case 0xC0:
-        return "no data";
-    case 0xE0:
-        return "no ID address mark";
-    case 0xF0:
-        return "no data address mark";
-    case 0x10:
-        return "control or deleted mark";
-    default:
-        return nullptr;
-    }
+    const int32_t row = sector_status_row(status);
+    return row >= 0 ? kSectorStatuses[row].meaning : nullptr;
 }
 
 D88Reader::~D88Reader()

@@ -41,11 +41,30 @@ struct SectorRecord {
     int64_t data_position = 0; // where the data begin in the container
 };
 
-// The usual meaning of a sector header's status byte, as the dumping tools
-// record what the controller reported: "ID CRC error" for 0xA0, "data CRC
-// error" for 0xB0, "no data" for 0xC0, "no ID address mark" for 0xE0, "no data
-// address mark" for 0xF0, "control or deleted mark" for 0x10; nullptr for 0
-// (no error) and for any other value.
+// The status bytes of a sector header that have a usual meaning, as the
+// dumping tools record what the controller reported: the byte, its meaning
+// in words and its name for programs.
+struct SectorStatus {
+    uint8_t value;
+    const char* meaning;
+    const char* name;
+};
+
+inline constexpr SectorStatus kSectorStatuses[] = {
+    {0xA0, "ID CRC error", "id_crc"},
+    {0xB0, "data CRC error", "data_crc"},
+    {0xC0, "no data", "no_data"},
+    {0xE0, "no ID address mark", "no_id_mark"},
+    {0xF0, "no data address mark", "no_data_mark"},
+    {0x10, "control or deleted mark", "control_mark"},
+};
+
+// The row of kSectorStatuses of a status byte, or -1 for 0 (no error) and for
+// any other value.
+int32_t sector_status_row(int32_t status);
+
+// The usual meaning of a status byte (kSectorStatuses), or nullptr for 0 (no
+// error) and for any other value.
 const char* sector_status_meaning(int32_t status);
 
 // The deleted-data byte of a sector written with the deleted-data mark.

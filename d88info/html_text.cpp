@@ -28,8 +28,8 @@ size_t escape_html(char* out, size_t size, const char* text, size_t length, Html
             std::strcpy(piece, "&quot;");
         } else if (byte == '\'') {
             std::strcpy(piece, "&#39;");
-        } else if ((byte < 0x20 || byte == 0x7F) && !(byte == '\n' && where == HtmlText::Preformatted)) {
-            std::snprintf(piece, sizeof piece, "\\x%02X", static_cast<unsigned>(byte));
+        } else if (platform::is_control_byte(byte) && !(byte == '\n' && where == HtmlText::Preformatted)) {
+            piece[platform::escape_byte(byte, piece)] = '\0';
         }
         const size_t piece_length = std::strlen(piece);
         if (used + piece_length >= size) {
@@ -50,10 +50,12 @@ void html_name(char* out, size_t size, const uint8_t* name, size_t length)
                                &decoded_length) != 0) {
         // No converter: the bytes alone, those beyond ASCII as \xNN.
         decoded_length = 0;
-        for (size_t i = 0; i < length && decoded_length + 5 < sizeof decoded; ++i) {
-            const int wrote = name[i] < 0x80 ? std::snprintf(decoded + decoded_length, 5, "%c", name[i])
-                                             : std::snprintf(decoded + decoded_length, 5, "\\x%02X", name[i]);
-            decoded_length += static_cast<size_t>(wrote);
+        for (size_t i = 0; i < length && decoded_length + platform::kEscapedByteSize < sizeof decoded; ++i) {
+            if (name[i] < 0x80) {
+                decoded[decoded_length++] = static_cast<char>(name[i]);
+            } else {
+                decoded_length += platform::escape_byte(name[i], decoded + decoded_length);
+            }
         }
     }
     escape_html(out, size, decoded, decoded_length, HtmlText::Inline);

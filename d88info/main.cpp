@@ -1,49 +1,38 @@
-// d88info: shows what a D88 container holds: one line per disk, with -t the
+// d88info: shows what D88 containers hold: one line per disk, with -t the
 // sector IDs of every present track, and with -l the files of every disk's
-// directory and what dirpull would make of each, as text or as one JSON
-// document; with -s the manifest of the files dirpull writes (manifest.h).
-// Here are the options, the loop over the disks and the exit codes; survey.h
-// gathers the facts, render.h writes them.
+// directory and what dirpull would make of each, as text or as JSON, for any
+// number of containers; with -s the manifest of the files dirpull writes
+// (manifest.h); with --html one page of them all (page.h). Here are the
+// options, the dispatch and the exit codes: survey.h gathers the facts of a
+// container, render.h and page.h write them.
 //
-//   d88info CONTAINER [-t] [-l] [-j] [-u]
+//   d88info CONTAINER... [-t] [-l] [-j] [-u]
 //   d88info CONTAINER -s [-d] [-f]
 //   d88info CONTAINER... --html
 //   d88info --version | --help
-#include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "console.h"
-#include "d88_reader.h"
-#include "html.h"
 #include "manifest.h"
+#include "page.h"
 #include "platform.h"
 #include "render.h"
 #include "run_plan.h"
+#include "sink.h"
 #include "survey.h"
-#include "volume_run.h"
 
 namespace {
 
-// The program's one reader; its destruction at process exit closes the
-// container.
-D88Reader reader;
-
-// The facts of one disk at a time: too large for the stack.
-DiskFacts Survey;
-
-// The run of the volume that dirpull makes, disk after disk.
-VolumeRun Run{reader};
-
-constexpr char kUsage[] = "Usage: d88info CONTAINER [-t] [-l] [-j] [-u]\n"
+constexpr char kUsage[] = "Usage: d88info CONTAINER... [-t] [-l] [-j] [-u]\n"
                           "       d88info CONTAINER -s [-d] [-f]\n"
                           "       d88info CONTAINER... --html\n"
                           "       d88info --version | --help\n"
                           "       -t  : list the sector IDs of every present track\n"
                           "       -l  : list the files of every directory and their state\n"
-                          "       -j  : write one JSON document instead of text\n"
+                          "       -j  : write JSON, one document a line for each container\n"
                           "       -u  : show names decoded from Shift-JIS as UTF-8\n"
                           "       -s  : write the SHA-256 manifest of the files dirpull writes,\n"
                           "             for sha256sum -c; -d and -f as dirpull's\n"
@@ -51,7 +40,7 @@ constexpr char kUsage[] = "Usage: d88info CONTAINER [-t] [-l] [-j] [-u]\n"
                           "       -h  : show this text\n";
 
 struct Options {
-    const char* path = nullptr;
+    std::vector<const char*> paths; // the containers, in order
     bool tracks = false;
     bool files = false;
     bool json = false;
@@ -60,23 +49,13 @@ struct Options {
     bool manifest = false;
     PlanOptions dirpull; // -d and -f, for the manifest
     bool help = false;
-    bool html = false;                          // --html: every container in one page
-    const char* paths[kMaxPageContainers] = {}; // the containers of --html, path the first
-    int32_t path_count = 0;
+    bool html = false; // --html: every container in one page
 };
 
-void report(const char* path, int error)
-{
-    platform::error_line("d88info: %s: %s\n", path, std::strerror(error));
-}
-
 // Reads the command line; false when the usage text is to be shown (after a
-// complaint for an unknown option or a second container).
+// complaint for an unknown option, or a second container for -s).
 bool parse_options(int argc, char** argv, Options& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        options.html = options.html || std::strcmp(argv[i], "--html") == 0;
-    }
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--version") == 0) {
@@ -88,23 +67,11 @@ bool parse_options(int argc, char** argv, Options& options)
             return true;
         }
         if (std::strcmp(arg, "--html") == 0) {
-            continue;
-        }
-        if ((arg[0] != '-' || arg[1] == '\0') && options.html) {
-            if (options.path_count == kMaxPageContainers) {
-                platform::error_line("d88info: %s: one page shows %d containers at most\n", arg, kMaxPageContainers);
-                return false;
-            }
-            options.paths[options.path_count++] = arg;
-            options.path = options.paths[0];
+            options.html = true;
             continue;
         }
         if (arg[0] != '-' || arg[1] == '\0') {
-            if (options.path != nullptr) {
-                platform::error_line("d88info: %s: only one container is read\n", arg);
-                return false;
-            }
-            options.path = arg;
+            options.paths.push_back(arg);
             continue;
         }
         for (const char* letter = arg + 1; *letter != '\0'; ++letter) {
@@ -135,112 +102,130 @@ bool parse_options(int argc, char** argv, Options& options)
         platform::error_line("d88info: --html: not with -s\n");
         return false;
     }
-    return options.path != nullptr;
+    if (options.manifest && options.paths.size() > 1) {
+        platform::error_line("d88info: %s: only one container is read\n", options.paths[1]);
+        return false;
+    }
+    return !options.paths.empty();
+}
+
+void report(const char* path, int error)
+{
+    platform::error_line("d88info: %s: %s\n", path, std::strerror(error));
 }
 
 // Flushes standard output: 0, or 1 after a complaint when it cannot be written.
-int flush_output()
+int flush_output(FileSink& out)
 {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        platform::error_line("d88info: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
+    const int error = out.flush();
+    if (error != 0) {
+        platform::error_line("d88info: standard output: %s\n", std::strerror(error));
         return 1;
     }
     return 0;
 }
 
+// -s: the manifest of the one container.
+int print_manifest(FileSink& out, const Options& options)
+{
+    const auto surveyor = std::make_unique<Surveyor>();
+    const char* path = options.paths[0];
+    int64_t length = 0;
+    const int error = surveyor->open(path, &length);
+    if (error != 0) {
+        report(path, error);
+        return 1;
+    }
+    const bool written = write_manifest(out, path, surveyor->reader(), options.dirpull);
+    return flush_output(out) != 0 || !written ? 1 : 0;
+}
+
 // --html: every container in one page; 1 when one cannot be opened or the
 // page cannot be written whole.
-int write_page(const Options& options)
+int write_page(FileSink& out, const Options& options)
 {
+    const auto surveyor = std::make_unique<Surveyor>();
     bool failed = false;
-    html_begin();
-    for (int32_t k = 0; k < options.path_count; ++k) {
-        const char* path = options.paths[k];
-        errno = 0;
-        const int64_t length = reader.open_stream(platform::open_file(path, "rb")) ? reader.container_size() : -1;
-        if (length < 0) {
-            const int error = errno != 0 ? errno : EIO;
+    Page page(out);
+    ContainerSurvey survey;
+    for (const char* path : options.paths) {
+        const int error = surveyor->survey(path, SurveyOptions{true, true}, survey);
+        if (error != 0) {
             report(path, error);
-            html_unopened(path, error);
+            page.add_unopened(path, error);
             failed = true;
             continue;
         }
-        const int error = html_container(path, reader, length, Survey);
+        page.add(survey);
+    }
+    const int error = page.end();
+    if (error != 0) {
+        platform::error_line("d88info: the page's JSON documents cannot be packed: %s\n",
+                             std::strerror(error));
+        failed = true;
+    }
+    return flush_output(out) != 0 || failed ? 1 : 0;
+}
+
+// Text or JSON of every container in turn, each surveyed, written and let go
+// before the next.
+int write_containers(FileSink& out, const Options& options)
+{
+    const auto surveyor = std::make_unique<Surveyor>();
+    // A person at a terminal that reads UTF-8 reads the names decoded, as -u shows them.
+    const Shown shown{options.tracks, options.files,
+                      options.utf8 || platform::decodes_text(platform::Stream::output)};
+    const SurveyOptions wanted{options.files, options.json && options.files};
+    const Format format = options.json ? Format::Json : Format::Text;
+    // Text tells the containers apart by a title when there are several.
+    const bool titled = options.paths.size() > 1;
+    bool failed = false;
+    bool first = true;
+    for (const char* path : options.paths) {
+        ContainerSurvey survey;
+        const int error = surveyor->survey(path, wanted, survey);
         if (error != 0) {
-            platform::error_line("d88info: %s: the page lacks its JSON document or text lines: %s\n", path,
-                                 std::strerror(error));
+            report(path, error);
+            render_unopened(out, path, error, format);
             failed = true;
+            continue;
+        }
+        render_container(out, survey, shown, format,
+                         titled && !first ? Title::After
+                         : titled         ? Title::First
+                                          : Title::None);
+        first = false;
+        if (out.error() != 0) {
+            break;
         }
     }
-    html_end();
-    return flush_output() != 0 || failed ? 1 : 0;
+    return flush_output(out) != 0 || failed ? 1 : 0;
 }
 
 } // namespace
 
-void render_container(D88Reader& reader, VolumeRun& run, const ContainerFacts& container, const Renderer& render,
-                      const Shown& shown, bool hashes, DiskFacts& survey)
-{
-    render.begin(container, shown);
-    RunFacts account_of_run;
-    const auto plan = std::make_unique<RunPlan>(reader, run, PlanOptions{});
-    for (int32_t d = 0; d < container.disks; ++d) {
-        survey_disk(reader, *plan, container.length, d, survey);
-        if (shown.files) {
-            survey_files(*plan, hashes, survey);
-            account(account_of_run, survey);
-        }
-        if (hashes) {
-            hash_disk(container, survey);
-        }
-        render.disk(survey, container, account_of_run, shown);
-    }
-    render.end(container, account_of_run, shown);
-}
-
 int main(int argc, char** argv)
 {
     platform::start_program(&argc, &argv);
+    FileSink out(stdout);
     Options options;
     if (!parse_options(argc, argv, options)) {
         platform::error_line("%s", kUsage);
         return 1;
     }
     if (options.help) {
-        std::fputs(kUsage, stdout);
-        return flush_output();
+        out.text(kUsage);
+        return flush_output(out);
     }
     if (options.version) {
-        std::printf("d88info %s\n", D88TOOLS_VERSION);
-        return flush_output();
+        out.format("d88info %s\n", D88TOOLS_VERSION);
+        return flush_output(out);
     }
     if (options.html) {
-        return write_page(options);
+        return write_page(out, options);
     }
-    if (!reader.open_stream(platform::open_file(options.path, "rb"))) {
-        report(options.path, errno);
-        return 1;
-    }
-    const int64_t length = reader.container_size();
-    if (length < 0) {
-        report(options.path, errno != 0 ? errno : EIO);
-        return 1;
-    }
-
     if (options.manifest) {
-        const bool written = write_manifest(options.path, reader, Run, options.dirpull);
-        return flush_output() != 0 || !written ? 1 : 0;
+        return print_manifest(out, options);
     }
-
-    const bool hashes = options.json && options.files;
-    const Renderer& render = options.json ? kJsonRenderer : kTextRenderer;
-    // A person at a terminal that reads UTF-8 reads the names decoded, as -u shows them.
-    const Shown shown{options.tracks, options.files,
-                      options.utf8 || platform::decodes_text(platform::Stream::output)};
-    ContainerFacts container = survey_container(reader, length);
-    if (hashes) {
-        hash_container(reader, container);
-    }
-    render_container(reader, Run, container, render, shown, hashes, Survey);
-    return flush_output();
+    return write_containers(out, options);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform.h"
 #include "run_plan.h"
@@ -15,12 +16,12 @@ namespace {
 
 // The hash of the bytes last written by each path of the current folder, by
 // the path's place in the plan's folder.
-platform::Sha256Digest Digest[kMaxFolderFiles];
+using Digests = std::vector<platform::Sha256Digest>;
 
 // A manifest line as sha256sum writes it: a line whose path holds a
 // backslash, a newline or a carriage return begins with a backslash, and
 // those bytes are written as \\, \n and \r.
-void print_line(const platform::Sha256Digest& digest, const char* folder, const char* written)
+void print_line(Sink& out, const platform::Sha256Digest& digest, const char* folder, const char* written)
 {
     // The name as the system stores it: on Windows the UTF-8 of its decoding
     // (three bytes a byte always fit).
@@ -28,57 +29,59 @@ void print_line(const platform::Sha256Digest& digest, const char* folder, const 
     const char* const name = platform::stored_name(written, stored, sizeof stored) == 0 ? stored : written;
     const bool escaped = std::strpbrk(name, "\\\n\r") != nullptr;
     if (escaped) {
-        std::putchar('\\');
+        out.put('\\');
     }
-    for (const uint8_t byte : digest.bytes) {
-        std::printf("%02x", byte);
-    }
-    std::printf("  %s", folder);
+    char hex[platform::sha256_hex_size];
+    platform::sha256_hex(digest, hex);
+    out.format("%s  %s", hex, folder);
     for (const char* p = name; *p != '\0'; ++p) {
         if (escaped && *p == '\\') {
-            std::fputs("\\\\", stdout);
+            out.text("\\\\");
         } else if (escaped && *p == '\n') {
-            std::fputs("\\n", stdout);
+            out.text("\\n");
         } else if (escaped && *p == '\r') {
-            std::fputs("\\r", stdout);
+            out.text("\\r");
         } else {
-            std::putchar(*p);
+            out.put(*p);
         }
     }
-    std::putchar('\n');
+    out.put('\n');
 }
 
-void print_folder(const RunPlan& plan, const char* folder)
+void print_folder(Sink& out, const RunPlan& plan, const Digests& digests, const char* folder)
 {
     char path[kNameBufferSize];
     for (int32_t k = 0; k < plan.folder().size(); ++k) {
         plan.folder().path(k, path);
-        print_line(Digest[k], folder, path);
+        print_line(out, digests[static_cast<size_t>(k)], folder, path);
     }
 }
 
 } // namespace
 
-bool write_manifest(const char* path, D88Reader& reader, VolumeRun& run, const PlanOptions& options)
+bool write_manifest(Sink& out, const char* path, D88Reader& reader, const PlanOptions& options)
 {
-    const auto planned = std::make_unique<RunPlan>(reader, run, options);
+    const auto run = std::make_unique<VolumeRun>(reader);
+    const auto planned = std::make_unique<RunPlan>(reader, *run, options);
     RunPlan& plan = *planned;
+    Digests digests(static_cast<size_t>(kMaxFolderFiles));
     bool hashed = true;
     while (plan.next_disk()) {
         plan.for_each_file([&](const PlannedFile& file) {
             if (file.written() &&
-                platform::sha256(plan.data(file), file.entry.file_size, &Digest[file.folder_index]) != 0) {
+                platform::sha256(plan.data(file), file.entry.file_size,
+                                 &digests[static_cast<size_t>(file.folder_index)]) != 0) {
                 hashed = false;
             }
         });
         if (!options.one_folder && plan.disk().extracted()) {
             char folder[sizeof plan.disk().folder + 1];
             std::snprintf(folder, sizeof folder, "%s/", plan.disk().folder);
-            print_folder(plan, folder);
+            print_folder(out, plan, digests, folder);
         }
     }
     if (options.one_folder) {
-        print_folder(plan, "");
+        print_folder(out, plan, digests, "");
     }
     if (!hashed) {
         platform::error_line("d88info: %s: the system's SHA-256 failed; the manifest is not true\n", path);

@@ -7,11 +7,10 @@
 
 #include "d88_reader.h"
 #include "run_plan.h"
-#include "volume_run.h"
+#include "sink.h"
 
-// Writes the manifest of the container that reader has open on standard
-// output, planning dirpull's run with run. False, after a complaint naming path,
-// when the system's hash failed.
-bool write_manifest(const char* path, D88Reader& reader, VolumeRun& run, const PlanOptions& options);
+// Writes the manifest of the container that reader has open into out. False,
+// after a complaint naming path, when the system's hash failed.
+bool write_manifest(Sink& out, const char* path, D88Reader& reader, const PlanOptions& options);
 
 #endif

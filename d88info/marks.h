@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run_plan.h"
 #include "volume_text.h"
 
 template <typename Key>
@@ -126,15 +125,5 @@ inline constexpr MarkRow<EntryState> kEntryStates[] = {
 };
 static_assert(states_in_order(kEntryStates, EntryState::FirstTrackBytes),
               "one row of kEntryStates per EntryState, in order");
-
-// What dirpull would make of a file of the directory (run_plan.h).
-inline constexpr MarkRow<FileState> kFileStates[] = {
-    {FileState::Ok, '\0', "ok", "ok"},
-    {FileState::Flagged, '\0', "flagged", "flagged"},
-    {FileState::Unread, '\0', "unread", "unread"},
-    {FileState::Outside, '\0', "outside", "outside"},
-    {FileState::Reserved, '\0', "reserved", "reserved"},
-};
-static_assert(states_in_order(kFileStates, FileState::Reserved), "one row of kFileStates per FileState, in order");
 
 #endif

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sink.h"
 #include "volume.h"
 
 // Room for a shown name of up to kNameBufferSize bytes.
@@ -21,15 +22,15 @@ int32_t name_columns(const char* shown, bool utf8);
 // Writes "\"name\": TEXT, \"name_bytes\": HEX" for the length bytes of a
 // name: TEXT the decoded name as a JSON string, HEX its bytes in lower-case
 // hex.
-void print_json_name(const uint8_t* name, size_t length);
+void print_json_name(Sink& out, const uint8_t* name, size_t length);
 
 // The length bytes of a name decoded as a JSON string, U+FFFD for a byte
 // that starts no character.
-void print_json_decoded(const uint8_t* name, size_t length);
+void print_json_decoded(Sink& out, const uint8_t* name, size_t length);
 
 // A JSON string of the length bytes of UTF-8 text, ASCII only: '"' and '\'
 // escaped, control characters (U+0000 among them) and every character outside
-// ASCII as \uXXXX.
-void print_json_text(const char* utf8, size_t length);
+// ASCII as \uXXXX, and a byte that starts no whole UTF-8 character as U+FFFD.
+void print_json_text(Sink& out, const char* utf8, size_t length);
 
 #endif

@@ -1,9 +1,13 @@
-// The two ways d88info writes what the survey finds, on standard output: as
-// text, and as one JSON document. The program calls begin once, disk for each
-// disk after its survey and the run's account of it, and end once.
+// The ways d88info writes what the survey of a container finds (survey.h):
+// as text, and as one JSON document. Each writes into the sink it is given,
+// reading the survey only, so that the page (page.h) takes the same text and
+// the same document as the command line does.
 #ifndef D88INFO_RENDER_H
 #define D88INFO_RENDER_H
 
+#include <cstdint>
+
+#include "sink.h"
 #include "survey.h"
 
 // What the command line asks to be shown besides the disks.
@@ -13,21 +17,41 @@ struct Shown {
     bool utf8 = false;   // -u: names decoded from Shift-JIS to UTF-8 in the text
 };
 
-struct Renderer {
-    void (*begin)(const ContainerFacts& container, const Shown& shown);
-    void (*disk)(const DiskFacts& disk, const ContainerFacts& container, const RunFacts& run, const Shown& shown);
-    void (*end)(const ContainerFacts& container, const RunFacts& run, const Shown& shown);
+enum class Format : uint8_t {
+    Text, // text for a person (-t, -l, -u)
+    Json, // -j: a JSON document on a line of its own
 };
 
-extern const Renderer kTextRenderer;
-extern const Renderer kJsonRenderer;
+// Whether the text of a container begins with a title line that names it,
+// after a blank line when it follows another container's.
+enum class Title : uint8_t { None, First, After };
 
-// Surveys each disk of the container that reader has open (facts) and hands
-// it to render between begin and end: with shown.files its files and
-// dirpull's run over them (run, fresh), and with hashes every SHA-256 too
-// (hash_container having been called before). survey holds one disk's facts
-// at a time.
-void render_container(D88Reader& reader, VolumeRun& run, const ContainerFacts& container, const Renderer& render,
-                      const Shown& shown, bool hashes, DiskFacts& survey);
+// A container of the command line's in its format: render_text or
+// render_json.
+void render_container(Sink& out, const ContainerSurvey& container, const Shown& shown, Format format,
+                      Title title);
+
+// A container that cannot be opened (error: the system's error number): in
+// JSON, {"path": PATH, "error": REASON} on a line of its own; in text,
+// nothing (standard error names it).
+void render_unopened(Sink& out, const char* path, int error, Format format);
+
+// The text of the container: text_head, then text_disk for each disk, then
+// text_end.
+void render_text(Sink& out, const ContainerSurvey& container, const Shown& shown);
+
+// The text's head: with -t the legend of the marks, and the columns' names.
+void text_head(Sink& out, const Shown& shown);
+
+// The line of a disk of the container, the notes of its damage, with -t its
+// tracks and with -l where it stands in dirpull's run and its files.
+void text_disk(Sink& out, const ContainerSurvey& container, const DiskSurvey& disk, const Shown& shown);
+
+// The closing lines: the container's, and with -l dirpull's run's.
+void text_end(Sink& out, const ContainerSurvey& container, const Shown& shown);
+
+// The JSON document of the container: with -t its tracks, with -l its files,
+// dirpull's run and the hashes the survey took.
+void render_json(Sink& out, const ContainerSurvey& container, const Shown& shown);
 
 #endif

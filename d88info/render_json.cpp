@@ -16,246 +16,247 @@ namespace {
 
 // The JSON names of the marks set in marks, as an array.
 template <typename Mark, std::size_t N>
-void print_json_marks(uint32_t marks, const MarkRow<Mark> (&rows)[N])
+void print_json_marks(Sink& out, uint32_t marks, const MarkRow<Mark> (&rows)[N])
 {
-    std::putchar('[');
+    out.put('[');
     const char* separator = "";
     for (const MarkRow<Mark>& mark : rows) {
         if ((marks & mark.key) != 0) {
-            std::printf("%s\"%s\"", separator, mark.json);
-            separator = ", ";
+            out.format("%s\"%s\"", separator, mark.json);
+            separator = ",";
         }
     }
-    std::putchar(']');
+    out.put(']');
 }
 
-void print_json_number_or_null(int64_t value)
+void print_json_number_or_null(Sink& out, int64_t value)
 {
     if (value >= 0) {
-        std::printf("%" PRId64, value);
+        out.format("%" PRId64, value);
     } else {
-        std::printf("null");
+        out.text("null");
     }
 }
 
 // A hash as 64 hex digits in a string, or null when it is not known.
-void print_json_hash(const ByteHash& hash, bool known)
+void print_json_hash(Sink& out, const ByteHash& hash, bool known)
 {
     if (!known || !hash.known) {
-        std::printf("null");
+        out.text("null");
         return;
     }
-    std::putchar('"');
-    for (const uint8_t byte : hash.digest.bytes) {
-        std::printf("%02x", byte);
-    }
-    std::putchar('"');
+    char hex[platform::sha256_hex_size];
+    platform::sha256_hex(hash.digest, hex);
+    out.format("\"%s\"", hex);
 }
 
-void print_json_tracks(const DiskFacts& disk)
+void print_json_tracks(Sink& out, const DiskSurvey& disk)
 {
-    std::printf(",\n      \"tracks\": [");
+    out.text(",\"tracks\":[");
     bool any = false;
     for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
-        const TrackFacts& track = disk.tracks[t];
+        const TrackSurvey& track = disk.tracks[static_cast<size_t>(t)];
         if (track.state == EntryState::Absent) {
             continue;
         }
-        std::printf("%s\n        {\"track\": %d, \"entry\": %d, \"state\": \"%s\", \"marks\": ",
-                    any ? "," : "", t, track.entry, row_of(kEntryStates, track.state).json);
+        out.format("%s{\"track\":%d,\"entry\":%d,\"state\":\"%s\",\"marks\":", any ? "," : "", t, track.entry,
+                   row_of(kEntryStates, track.state).json);
         any = true;
-        print_json_marks(track.marks, kTrackMarks);
-        std::printf(", \"zero_count_at\": ");
-        print_json_number_or_null(track.zero_count_at);
-        std::printf(", \"records\": [");
-        for (int32_t i = 0; i < track.records; ++i) {
-            const SectorRecord& record = track.record[i];
-            std::printf("%s\n          {\"c\": %d, \"h\": %d, \"r\": %d, \"n\": %d, \"count\": %d, "
-                        "\"density\": %d, \"deleted\": %d, \"status\": %d, \"data_size\": %d}",
-                        i == 0 ? "" : ",", record.c, record.h, record.r, record.n, record.sector_count,
-                        record.density, record.deleted, record.status, record.data_size);
+        print_json_marks(out, track.marks, kTrackMarks);
+        out.text(",\"zero_count_at\":");
+        print_json_number_or_null(out, track.zero_count_at);
+        out.text(",\"records\":[");
+        for (size_t i = 0; i < track.records.size(); ++i) {
+            const SectorRecord& record = track.records[i];
+            out.format("%s{\"c\":%d,\"h\":%d,\"r\":%d,\"n\":%d,\"count\":%d, "
+                       "\"density\":%d,\"deleted\":%d,\"status\":%d,\"data_size\":%d}",
+                       i == 0 ? "" : ",", record.c, record.h, record.r, record.n, record.sector_count,
+                       record.density, record.deleted, record.status, record.data_size);
         }
-        std::printf("%s]}", track.records == 0 ? "" : "\n        ");
+        out.text("]}");
     }
-    std::printf("%s]", any ? "\n      " : "");
+    out.put(']');
 }
 
 // A source of a file's bytes: the number of a disk, or "zeros".
-void print_json_source(int32_t source)
+void print_json_source(Sink& out, int32_t source)
 {
     if (source == kZerosSource) {
-        std::printf("\"zeros\"");
+        out.text("\"zeros\"");
     } else {
-        std::printf("%d", source);
+        out.format("%d", source);
     }
 }
 
 // What stands in for a file's unread bytes: its one source, or a list of
 // every source with its bytes, the latest disk first and the zeros last.
-void print_json_sources(const FileCoverage& coverage)
+void print_json_sources(Sink& out, const FileCoverage& coverage)
 {
     if (coverage.source_count == 1) {
-        print_json_source(coverage.only_source());
+        print_json_source(out, coverage.only_source());
         return;
     }
-    std::putchar('[');
+    out.put('[');
     const char* separator = "";
     coverage.for_each_source([&](int32_t source, int32_t bytes) {
-        std::printf("%s{\"source\": ", separator);
-        print_json_source(source);
-        std::printf(", \"bytes\": %d}", bytes);
-        separator = ", ";
+        out.format("%s{\"source\":", separator);
+        print_json_source(out, source);
+        out.format(",\"bytes\":%d}", bytes);
+        separator = ",";
     });
-    std::putchar(']');
+    out.put(']');
 }
 
-void print_json_file(const FileFacts& facts)
+void print_json_file(Sink& out, const FileSurvey& facts)
 {
-    const PlannedFile& file = facts.planned;
+    const FileSurvey& file = facts;
     const DirEntry& entry = file.entry;
-    std::printf("\n        {\"entry\": %d, ", file.entry_index);
-    print_json_name(reinterpret_cast<const uint8_t*>(file.name), std::strlen(file.name));
-    std::printf(", \"name_reads_as\": ");
+    out.format("{\"entry\":%d,", file.entry_index);
+    print_json_name(out, reinterpret_cast<const uint8_t*>(file.name.data()), file.name.size());
+    out.text(",\"name_reads_as\":");
     if (facts.name_split) {
-        print_json_decoded(facts.stored_name, static_cast<size_t>(facts.stored_length));
+        print_json_decoded(out, reinterpret_cast<const uint8_t*>(facts.stored_name.data()),
+                           facts.stored_name.size());
     } else {
-        std::printf("null");
+        out.text("null");
     }
-    std::printf(", \"type\": \"%s\", \"start_track\": %d, \"start_unit\": %d, \"load_address\": ",
-                entry_type(entry), entry.start_track, entry.start_unit);
-    print_json_number_or_null(entry_is_binary(entry) ? entry.load_address : -1);
+    out.format(",\"type\":\"%s\",\"start_track\":%d,\"start_unit\":%d,\"load_address\":", entry_type(entry),
+               entry.start_track, entry.start_unit);
+    print_json_number_or_null(out, entry_is_binary(entry) ? entry.load_address : -1);
     const FileCoverage& coverage = file.coverage;
-    std::printf(", \"size\": %d, \"state\": \"%s\", \"unread_bytes\": %d, \"first_unread\": ",
-                entry.file_size, row_of(kFileStates, file.state).json, coverage.unread_bytes);
+    out.format(",\"size\":%d,\"state\":\"%s\",\"unread_bytes\":%d,\"first_unread\":", entry.file_size,
+               state_words(file.state).json, coverage.unread_bytes);
     if (coverage.unread_bytes > 0) {
-        std::printf("{\"track\": %d, \"sector\": %d}, \"stands_in_for\": ", coverage.first_track,
-                    coverage.first_sector);
-        print_json_sources(coverage);
+        out.format("{\"track\":%d,\"sector\":%d},\"stands_in_for\":", coverage.first_track,
+                   coverage.first_sector);
+        print_json_sources(out, coverage);
     } else {
-        std::printf("null, \"stands_in_for\": null");
+        out.text("null,\"stands_in_for\":null");
     }
-    std::printf(", \"flags\": [");
-    for (int32_t k = 0; k < file.flagged_count; ++k) {
+    out.text(",\"flags\":[");
+    for (size_t k = 0; k < file.flagged.size(); ++k) {
         const FlaggedPlace& place = file.flagged[k];
         const RecordMarks& marks = place.marks;
         const char* meaning = sector_status_meaning(marks.status);
-        std::printf("%s{\"track\": %d, \"sector\": %d, \"status\": %d, \"status_meaning\": ",
-                    k == 0 ? "" : ", ", place.track, place.sector, marks.status);
-        std::printf(meaning != nullptr ? "\"%s\"" : "null", meaning);
-        std::printf(", \"deleted\": %d, \"deleted_data\": %s}", marks.deleted,
-                    marks.deleted == kDeletedDataMark ? "true" : "false");
+        out.format("%s{\"track\":%d,\"sector\":%d,\"status\":%d,\"status_meaning\":", k == 0 ? "" : ", ",
+                   place.track, place.sector, marks.status);
+        if (meaning != nullptr) {
+            out.format("\"%s\"", meaning);
+        } else {
+            out.text("null");
+        }
+        out.format(",\"deleted\":%d,\"deleted_data\":%s}", marks.deleted,
+                   marks.deleted == kDeletedDataMark ? "true" : "false");
     }
-    std::printf("], \"replaces_entry\": ");
-    print_json_number_or_null(file.replaces_entry);
+    out.text("],\"replaces_entry\":");
+    print_json_number_or_null(out, file.replaces_entry);
     // The bytes dirpull writes, where it writes a file for the entry.
-    std::printf(", \"sha256\": ");
-    print_json_hash(facts.data_hash, file.written());
-    std::printf("}");
+    out.text(",\"sha256\":");
+    print_json_hash(out, facts.data_hash, file.written);
+    out.text("}");
 }
 
-void print_json_files(const DiskFacts& disk)
+void print_json_files(Sink& out, const DiskSurvey& disk)
 {
-    std::printf(",\n      \"reached_by_dirpull\": %s,\n      \"ends_dirpull_run\": %s,\n      \"files\": [",
-                disk.plan.reached ? "true" : "false", disk.plan.ends_run() ? "true" : "false");
-    for (int32_t k = 0; k < disk.file_count; ++k) {
-        std::printf("%s", k == 0 ? "" : ",");
-        print_json_file(disk.files[k]);
+    out.format(",\"reached_by_dirpull\":%s,\"ends_dirpull_run\":%s,\"files\":[",
+               disk.plan.reached ? "true" : "false", disk.plan.ends_run() ? "true" : "false");
+    for (size_t k = 0; k < disk.files.size(); ++k) {
+        out.text(k == 0 ? "" : ",");
+        print_json_file(out, disk.files[k]);
     }
-    std::printf("%s]", disk.file_count == 0 ? "" : "\n      ");
+    out.put(']');
 }
 
-void print_json_run(const RunFacts& run)
+void print_json_run(Sink& out, const RunFacts& run)
 {
-    std::printf(",\n  \"dirpull\": {\"files\": %d", run.files);
-    for (const MarkRow<FileState>& state : kFileStates) {
-        std::printf(", \"%s\": %d", state.json, run.by_state[static_cast<std::size_t>(state.key)]);
+    out.format(",\"dirpull\":{\"files\":%d", run.files);
+    for (const FileStateWords& state : kFileStates) {
+        out.format(",\"%s\":%d", state.json, run.by_state[static_cast<std::size_t>(state.key)]);
     }
-    std::printf(", \"run_ends_at_disk\": ");
-    print_json_number_or_null(run.end_disk);
-    std::printf(", \"disks_not_reached\": %d, \"files_not_reached\": %d}", run.disks_not_reached,
-                run.files_not_reached);
+    out.text(",\"run_ends_at_disk\":");
+    print_json_number_or_null(out, run.end_disk);
+    out.format(",\"disks_not_reached\":%d,\"files_not_reached\":%d}", run.disks_not_reached,
+               run.files_not_reached);
 }
 
-void print_disk_json(const DiskFacts& disk, bool first, const Shown& shown)
+void print_disk_json(Sink& out, const DiskSurvey& disk, bool first, const Shown& shown)
 {
-    std::printf("%s\n    {\n", first ? "" : ",");
-    std::printf("      \"index\": %d,\n      \"offset\": %d,\n      \"readable\": %s,\n      ", disk.index,
-                disk.offset, disk.readable ? "true" : "false");
-    print_json_name(reinterpret_cast<const uint8_t*>(disk.name), std::strlen(disk.name));
-    std::printf(",\n      \"media_type\": ");
-    print_json_number_or_null(disk.media);
-    std::printf(",\n      \"media\": ");
+    out.format("%s{", first ? "" : ",");
+    out.format("\"index\":%d,\"offset\":%d,\"readable\":%s,", disk.index, disk.offset,
+               disk.readable ? "true" : "false");
+    print_json_name(out, reinterpret_cast<const uint8_t*>(disk.name.data()), disk.name.size());
+    out.text(",\"media_type\":");
+    print_json_number_or_null(out, disk.media);
+    out.text(",\"media\":");
     if (disk.media >= 0) {
-        std::printf("\"%s\"", media_meaning(disk.media));
+        out.format("\"%s\"", media_meaning(disk.media));
     } else {
-        std::printf("null");
+        out.text("null");
     }
-    std::printf(",\n      \"media_by_tracks\": ");
+    out.text(",\"media_by_tracks\":");
     if (disk.media_by_tracks >= 0) {
-        std::printf("\"%s\"", media_meaning(disk.media_by_tracks));
+        out.format("\"%s\"", media_meaning(disk.media_by_tracks));
     } else {
-        std::printf("null");
+        out.text("null");
     }
-    std::printf(",\n      \"header_bytes\": %d", disk.header_end);
-    std::printf(",\n      \"size\": %d,\n      \"marks\": ", disk.size);
-    print_json_marks(disk.marks, kDiskMarks);
-    std::printf(",\n      \"tracks_present\": %d,\n      \"departing_tracks\": %d,\n"
-                "      \"first_departing_track\": ",
-                disk.tracks_present, disk.departing_tracks);
-    print_json_number_or_null(disk.first_departing_track);
-    std::printf(",\n      \"fixed_layout\": %s,\n      \"directory_bytes\": %d,\n"
-                "      \"directory_complete\": %s",
-                disk.fixed_layout() ? "true" : "false", disk.plan.directory.bytes,
-                disk.directory_complete() ? "true" : "false");
+    out.format(",\"header_bytes\":%d", disk.header_end);
+    out.format(",\"size\":%d,\"marks\":", disk.size);
+    print_json_marks(out, disk.marks, kDiskMarks);
+    out.format(",\"tracks_present\":%d,\"departing_tracks\":%d,"
+               "\"first_departing_track\":",
+               disk.tracks_present, disk.departing_tracks);
+    print_json_number_or_null(out, disk.first_departing_track);
+    out.format(",\"fixed_layout\":%s,\"directory_bytes\":%d,"
+               "\"directory_complete\":%s",
+               disk.fixed_layout() ? "true" : "false", disk.plan.directory.bytes,
+               disk.directory_complete() ? "true" : "false");
     if (shown.tracks) {
-        print_json_tracks(disk);
+        print_json_tracks(out, disk);
     }
     if (shown.files) {
-        std::printf(",\n      \"sha256\": ");
-        print_json_hash(disk.stored_hash, true);
-        std::printf(",\n      \"sha256_bytes\": ");
-        print_json_number_or_null(disk.stored_hash.known ? disk.stored_hash.bytes : -1);
-        print_json_files(disk);
+        out.text(",\"sha256\":");
+        print_json_hash(out, disk.stored_hash, true);
+        out.text(",\"sha256_bytes\":");
+        print_json_number_or_null(out, disk.stored_hash.known ? disk.stored_hash.bytes : -1);
+        print_json_files(out, disk);
     }
-    std::printf("\n    }");
+    out.text("}");
 }
 
-void print_container_json_head(const ContainerFacts& container, const Shown& shown)
+void print_container_json_head(Sink& out, const ContainerSurvey& container, const Shown& shown)
 {
-    std::printf("{\n  \"bytes\": %" PRId64 ",\n", container.length);
+    out.text("{\"path\":");
+    print_json_text(out, container.path.data(), container.path.size());
+    out.format(",\"bytes\":%" PRId64 ",", container.length);
     if (shown.files) {
-        std::printf("  \"sha256\": ");
-        print_json_hash(container.hash, true);
-        std::printf(",\n");
+        out.text("\"sha256\":");
+        print_json_hash(out, container.hash, true);
+        out.text(",");
     }
-    std::printf("  \"disk_count\": %d,\n  \"bytes_after_last_disk\": ", container.disks);
-    print_json_number_or_null(container.after_last);
-    std::printf(",\n  \"unreachable_disk_offset\": ");
-    print_json_number_or_null(container.unreachable);
-    std::printf(",\n  \"unreachable_disk_reason\": ");
+    out.format("\"disk_count\":%d,\"bytes_after_last_disk\":", container.disk_count());
+    print_json_number_or_null(out, container.after_last);
+    out.text(",\"unreachable_disk_offset\":");
+    print_json_number_or_null(out, container.unreachable);
+    out.text(",\"unreachable_disk_reason\":");
     if (container.unreachable < 0) {
-        std::printf("null");
+        out.text("null");
     } else {
-        std::printf(container.beyond_reach ? "\"beyond_reach\"" : "\"disk_count\"");
+        out.format(container.beyond_reach ? "\"beyond_reach\"" : "\"disk_count\"");
     }
-    std::printf(",\n  \"disks\": [");
-}
-
-void json_disk(const DiskFacts& disk, const ContainerFacts& /*container*/, const RunFacts& /*run*/,
-               const Shown& shown)
-{
-    print_disk_json(disk, disk.index == 0, shown);
-}
-
-void json_end(const ContainerFacts& container, const RunFacts& run, const Shown& shown)
-{
-    std::printf("%s]", container.disks == 0 ? "" : "\n  ");
-    if (shown.files) {
-        print_json_run(run);
-    }
-    std::printf("\n}\n");
+    out.text(",\"disks\":[");
 }
 
 } // namespace
 
-const Renderer kJsonRenderer = {print_container_json_head, json_disk, json_end};
+void render_json(Sink& out, const ContainerSurvey& container, const Shown& shown)
+{
+    print_container_json_head(out, container, shown);
+    for (const DiskSurvey& disk : container.disks) {
+        print_disk_json(out, disk, disk.index == 0, shown);
+    }
+    out.put(']');
+    if (shown.files) {
+        print_json_run(out, container.run);
+    }
+    out.text("}\n");
+}

@@ -1,43 +1,23 @@
 #include "survey.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
 #include "cp932.h"
+#include "platform.h"
 
 namespace {
-
-// The IDs of one record more than a track lists, to tell whether more follow.
-uint8_t RecordIds[4 * (kSearchedRecords + 1)];
-
-// Container bytes on their way into their hashes.
-uint8_t RawPiece[D88Reader::kMaxRawRead];
-
-// The hashes in progress of the disks' stored bytes, one a disk.
-platform::Sha256 DiskHashes[D88Reader::kMaxDisks];
-
-// Adds the part of the piece of bytes that begins at position at and
-// that lies between start and end (not included) to hash.
-void add_part(platform::Sha256* hash, int64_t start, int64_t end, int64_t at, const uint8_t* piece,
-              int32_t size)
-{
-    const int64_t from = start > at ? start : at;
-    const int64_t to = end < at + size ? end : at + size;
-    if (from < to) {
-        platform::sha256_add(hash, piece + (from - at), static_cast<size_t>(to - from));
-    }
-}
 
 // How the track's records and the layout's places depart from the layout: a
 // place whose record a lookup does not find is missing, whatever the reason;
 // one whose record is found but short is not.
-void mark_layout(D88Reader& reader, int32_t t, TrackFacts& track)
+void mark_layout(const DiskSurvey& disk, int32_t t, TrackSurvey& track)
 {
     const int32_t c = TrackLayout::cylinder(t);
     const int32_t h = TrackLayout::head(t);
-    for (int32_t i = 0; i < track.records; ++i) {
-        const SectorRecord& record = track.record[i];
+    for (const SectorRecord& record : track.records) {
         if (record.sector_count != TrackLayout::kSectors) {
             track.marks |= kMarkCount;
         }
@@ -52,7 +32,7 @@ void mark_layout(D88Reader& reader, int32_t t, TrackFacts& track)
         }
     }
     for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
-        const SectorTrouble place = classify_sector(reader, t, r);
+        const SectorTrouble& place = disk.place(t, r);
         if (!place.found()) {
             track.marks |= kMarkMissing;
         }
@@ -62,18 +42,20 @@ void mark_layout(D88Reader& reader, int32_t t, TrackFacts& track)
     }
 }
 
+// Room for the records of one track on their way into its survey, and for the
+// IDs of one record more than a track lists, to tell whether more follow.
+struct TrackScratch {
+    std::vector<SectorRecord> records = std::vector<SectorRecord>(kSearchedRecords);
+    std::vector<uint8_t> ids = std::vector<uint8_t>(4 * (static_cast<size_t>(kSearchedRecords) + 1));
+};
+
 // The largest size code of a real sector: 16384 bytes.
 constexpr int32_t kLargestSizeCode = 7;
 
-void survey_track(D88Reader& reader, int32_t t, DiskFacts& disk)
+void survey_track(D88Reader& reader, int32_t t, TrackScratch& scratch, DiskSurvey& disk)
 {
-    TrackFacts& track = disk.tracks[t];
+    TrackSurvey& track = disk.tracks[static_cast<size_t>(t)];
     track.entry = reader.track_entry(t);
-    track.records = 0;
-    track.zero_count_at = -1;
-    track.more_records = false;
-    track.data_bytes = 0;
-    track.marks = 0;
     if ((disk.marks & kMarkShortHeader) != 0 && t >= D88Reader::kShortHeaderTracks) {
         track.state = EntryState::FirstTrackBytes;
         return;
@@ -104,36 +86,38 @@ void survey_track(D88Reader& reader, int32_t t, DiskFacts& disk)
     }
     track.state = EntryState::Present;
     ++disk.tracks_present;
-    const RecordScan scan = reader.read_sector_records(t, track.record, kSearchedRecords);
-    track.records = scan.records;
+    const RecordScan scan = reader.read_sector_records(t, scratch.records.data(), kSearchedRecords);
+    int32_t records = scan.records;
     bool ends = scan.container_ends;
     // Lookups stop at a header that counts 0 sectors: the records from there
     // on are not the track's for them.
     for (int32_t i = 0; i < scan.records; ++i) {
-        if (track.record[i].sector_count == 0) {
+        if (scratch.records[static_cast<size_t>(i)].sector_count == 0) {
             track.zero_count_at = i;
-            track.records = i;
+            records = i;
             track.marks |= kMarkZeroCount | kMarkCount;
-            const SectorRecord* last = i > 0 ? &track.record[i - 1] : nullptr;
+            const SectorRecord* last = i > 0 ? &scratch.records[static_cast<size_t>(i - 1)] : nullptr;
             ends = last != nullptr && last->data_position + last->data_size > reader.container_size();
             break;
         }
     }
+    track.records.assign(scratch.records.begin(), scratch.records.begin() + records);
     if (ends) {
         track.marks |= kMarkEnds;
     }
     track.more_records =
         track.zero_count_at < 0 && scan.records == kSearchedRecords &&
-        reader.read_sector_ids(t, RecordIds, sizeof RecordIds) == static_cast<int32_t>(sizeof RecordIds);
+        reader.read_sector_ids(t, scratch.ids.data(), static_cast<int32_t>(scratch.ids.size())) ==
+            static_cast<int32_t>(scratch.ids.size());
     // A record whose data size is not its size code's, or a track cut short,
     // tells nothing of the medium.
-    for (int32_t i = 0; i < track.records && !ends; ++i) {
-        const SectorRecord& record = track.record[i];
+    for (size_t i = 0; i < track.records.size() && !ends; ++i) {
+        const SectorRecord& record = track.records[i];
         if (record.n <= kLargestSizeCode && record.data_size == TrackLayout::code_bytes(record.n)) {
             track.data_bytes += record.data_size;
         }
     }
-    mark_layout(reader, t, track);
+    mark_layout(disk, t, track);
     if (track.marks != 0) {
         if (disk.departing_tracks == 0) {
             disk.first_departing_track = t;
@@ -147,7 +131,7 @@ void survey_track(D88Reader& reader, int32_t t, DiskFacts& disk)
 
 // Where the header ends: a first track at 672 bytes (the smallest entry of
 // the first 160, from 1 to the disk size) makes a header of 160 entries.
-void find_header_end(D88Reader& reader, DiskFacts& disk)
+void find_header_end(D88Reader& reader, DiskSurvey& disk)
 {
     int32_t first = 0;
     for (int32_t t = 0; t < D88Reader::kShortHeaderTracks; ++t) {
@@ -182,13 +166,13 @@ constexpr int32_t kMedia1DD = 0x40;
 // present, one when only even tracks are (a single-sided disk stores
 // cylinder c at entry 2c). A single track leaves the heads open: the stored
 // byte's head count stands when it fits the rest.
-void judge_media(DiskFacts& disk)
+void judge_media(DiskSurvey& disk)
 {
     int32_t last = -1;
     bool odd = false;
     disk.largest_track_bytes = 0;
     for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
-        const TrackFacts& track = disk.tracks[t];
+        const TrackSurvey& track = disk.tracks[static_cast<size_t>(t)];
         if (track.state == EntryState::Present) {
             last = t;
             odd = odd || t % 2 == 1;
@@ -228,8 +212,8 @@ bool name_rule_splits_character(const uint8_t* stored, int32_t length)
         }
         char text[kNameBufferSize * platform::cp932_utf8_per_byte + 1];
         size_t size = 0;
-        if (platform::decode_cp932(stored, static_cast<size_t>(i) + 1, platform::InvalidByte::replacement, text,
-                                   sizeof text, &size) != 0) {
+        if (platform::decode_cp932(stored, static_cast<size_t>(i) + 1, platform::InvalidByte::replacement,
+                                   text, sizeof text, &size) != 0) {
             return false;
         }
         if (size == 0 || text[size - 1] != static_cast<char>(stored[i])) {
@@ -239,50 +223,92 @@ bool name_rule_splits_character(const uint8_t* stored, int32_t length)
     return false;
 }
 
-} // namespace
-
-void survey_disk(D88Reader& reader, RunPlan& plan, int64_t length, int32_t index, DiskFacts& facts)
+// Adds the part of the piece of bytes that begins at position at and
+// that lies between start and end (not included) to hash.
+void add_part(platform::Sha256* hash, int64_t start, int64_t end, int64_t at, const uint8_t* piece,
+              int32_t size)
 {
-    facts.index = index;
-    facts.offset = reader.disk_offset(index);
-    facts.plan = plan.begin_disk(index);
-    facts.readable = reader.media_type() >= 0; // the header was read
-    facts.media = reader.media_type();
-    facts.size = reader.disk_size_field();
-    std::memcpy(facts.name, reader.disk_name(), sizeof facts.name);
-    facts.marks = 0;
-    facts.tracks_present = 0;
-    facts.departing_tracks = 0;
-    facts.first_departing_track = -1;
-    facts.ends_track = -1;
-    if (!facts.readable) {
-        facts.marks |= kMarkUnreadable;
-    } else if (facts.size == 0) {
-        facts.marks |= kMarkSizeZero;
-    } else if (facts.size < 0) {
-        facts.marks |= kMarkSizeNegative;
-    } else if (facts.size < D88Reader::kDiskHeaderSize) {
-        facts.marks |= kMarkSizeBelowHeader;
+    const int64_t from = start > at ? start : at;
+    const int64_t to = end < at + size ? end : at + size;
+    if (from < to) {
+        platform::sha256_add(hash, piece + (from - at), static_cast<size_t>(to - from));
     }
-    if (facts.readable && static_cast<int64_t>(facts.offset) + facts.size > length) {
-        facts.marks |= kMarkSizePastEnd;
-    }
-    find_header_end(reader, facts);
-    for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
-        survey_track(reader, t, facts);
-    }
-    judge_media(facts);
 }
 
-void survey_files(RunPlan& plan, bool hashes, DiskFacts& facts)
+// The facts of the container after the reader indexed it; selects the last
+// disk.
+void survey_chain(D88Reader& reader, ContainerSurvey& survey)
 {
-    facts.file_count = 0;
+    const int32_t last = reader.disk_count() - 1;
+    if (last < 0 || !reader.select_disk(last) || reader.disk_size_field() <= 0) {
+        return;
+    }
+    const int64_t end = static_cast<int64_t>(reader.disk_offset(last)) + reader.disk_size_field();
+    if (end > survey.length) {
+        return;
+    }
+    survey.after_last = survey.length - end;
+    survey.unreachable = reader.unindexed_offset();
+    survey.beyond_reach = reader.index_limit() == IndexLimit::Reach;
+}
+
+// The facts of disk index, which plan begins (selecting it and reading its
+// directory), with what each sector's place of the layout holds.
+void survey_disk(D88Reader& reader, RunPlan& plan, int64_t length, int32_t index, TrackScratch& scratch,
+                 DiskSurvey& disk)
+{
+    disk.index = index;
+    disk.offset = reader.disk_offset(index);
+    disk.plan = plan.begin_disk(index);
+    disk.readable = reader.media_type() >= 0; // the header was read
+    disk.media = reader.media_type();
+    disk.size = reader.disk_size_field();
+    disk.name = reader.disk_name();
+    if (!disk.readable) {
+        disk.marks |= kMarkUnreadable;
+    } else if (disk.size == 0) {
+        disk.marks |= kMarkSizeZero;
+    } else if (disk.size < 0) {
+        disk.marks |= kMarkSizeNegative;
+    } else if (disk.size < D88Reader::kDiskHeaderSize) {
+        disk.marks |= kMarkSizeBelowHeader;
+    }
+    if (disk.readable && static_cast<int64_t>(disk.offset) + disk.size > length) {
+        disk.marks |= kMarkSizePastEnd;
+    }
+    disk.places.reserve(static_cast<size_t>(D88Reader::kTrackCount) * TrackLayout::kSectors);
+    for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
+        for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
+            disk.places.push_back(classify_sector(reader, t, r));
+        }
+    }
+    find_header_end(reader, disk);
+    disk.tracks.resize(static_cast<size_t>(D88Reader::kTrackCount));
+    for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
+        survey_track(reader, t, scratch, disk);
+    }
+    judge_media(disk);
+}
+
+// The files of the surveyed disk's directory as dirpull's plan has them: the
+// plan loads the disk over what the disks before it left; with hashes, the
+// SHA-256 of each file's bytes too. None when the directory is incomplete.
+void survey_files(RunPlan& plan, bool hashes, DiskSurvey& disk)
+{
     plan.for_each_file([&](const PlannedFile& planned) {
-        FileFacts& file = facts.files[facts.file_count++];
-        file.planned = planned;
-        file.stored_length = static_cast<int32_t>(stored_file_name(planned.entry, file.stored_name));
-        file.name_split = name_rule_splits_character(file.stored_name, file.stored_length);
-        file.data_hash = ByteHash{};
+        FileSurvey& file = disk.files.emplace_back();
+        file.entry_index = planned.entry_index;
+        file.entry = planned.entry;
+        file.name = planned.name;
+        file.state = planned.state;
+        file.written = planned.written();
+        file.coverage = planned.coverage;
+        file.flagged.assign(planned.flagged, planned.flagged + planned.flagged_count);
+        file.replaces_entry = planned.replaces_entry;
+        uint8_t stored[kNameBufferSize];
+        const size_t stored_length = stored_file_name(planned.entry, stored);
+        file.stored_name.assign(reinterpret_cast<const char*>(stored), stored_length);
+        file.name_split = name_rule_splits_character(stored, static_cast<int32_t>(stored_length));
         if (!hashes || planned.state == FileState::Outside) {
             return;
         }
@@ -293,83 +319,37 @@ void survey_files(RunPlan& plan, bool hashes, DiskFacts& facts)
     });
 }
 
-void hash_container(D88Reader& reader, ContainerFacts& facts)
+// Counts the surveyed disk's files into dirpull's run.
+void account(RunFacts& run, const DiskSurvey& disk)
 {
-    // Where each disk's stored bytes begin and end; a disk whose header
-    // cannot be read gets no hash (end -1).
-    int64_t start[D88Reader::kMaxDisks] = {};
-    int64_t end[D88Reader::kMaxDisks] = {};
-    for (int32_t d = 0; d < facts.disks; ++d) {
-        end[d] = -1;
-        if (reader.select_disk(d)) {
-            start[d] = reader.disk_offset(d);
-            const int32_t size = reader.disk_size_field();
-            const int64_t stated_end = start[d] + (size > 0 ? size : 0);
-            end[d] = stated_end < facts.length ? stated_end : facts.length;
-            platform::sha256_begin(&DiskHashes[d]);
-        }
-    }
-    // One pass over the container's bytes, each piece going into the
-    // container's hash and into the hash of every disk whose bytes it holds.
-    platform::Sha256 every_byte;
-    platform::sha256_begin(&every_byte);
-    int64_t at = 0;
-    bool read_whole = true;
-    while (at < facts.length && read_whole) {
-        const int64_t left = facts.length - at;
-        const int32_t count =
-            left < D88Reader::kMaxRawRead ? static_cast<int32_t>(left) : D88Reader::kMaxRawRead;
-        const int32_t got = reader.read_raw(at, RawPiece, count);
-        platform::sha256_add(&every_byte, RawPiece, static_cast<size_t>(got));
-        for (int32_t d = 0; d < facts.disks; ++d) {
-            add_part(&DiskHashes[d], start[d], end[d], at, RawPiece, got);
-        }
-        read_whole = got == count;
-        at += got;
-    }
-    facts.hash.bytes = at;
-    facts.hash.known = platform::sha256_end(&every_byte, &facts.hash.digest) == 0 && read_whole;
-    for (int32_t d = 0; d < facts.disks; ++d) {
-        ByteHash& hash = facts.disk_hash[d];
-        hash = ByteHash{};
-        if (end[d] < 0) {
-            continue;
-        }
-        // Known when the pass read all of the disk's bytes.
-        const int64_t reached = at < end[d] ? at : end[d];
-        hash.bytes = reached > start[d] ? reached - start[d] : 0;
-        const bool read = at >= end[d] || end[d] <= start[d];
-        hash.known = platform::sha256_end(&DiskHashes[d], &hash.digest) == 0 && read;
-    }
-}
-
-void hash_disk(const ContainerFacts& container, DiskFacts& facts)
-{
-    facts.stored_hash =
-        facts.index >= 0 && facts.index < container.disks ? container.disk_hash[facts.index] : ByteHash{};
-}
-
-void account(RunFacts& run, const DiskFacts& disk)
-{
+    const auto files = static_cast<int32_t>(disk.files.size());
     if (!disk.plan.reached) {
         ++run.disks_not_reached;
-        run.files_not_reached += disk.file_count;
+        run.files_not_reached += files;
     } else if (disk.plan.ends_run()) {
         run.end_disk = disk.index;
     } else {
-        run.files += disk.file_count;
-        for (int32_t k = 0; k < disk.file_count; ++k) {
-            ++run.by_state[static_cast<std::size_t>(disk.files[k].planned.state)];
+        run.files += files;
+        for (const FileSurvey& file : disk.files) {
+            ++run.by_state[static_cast<std::size_t>(file.state)];
         }
     }
 }
 
-int32_t first_track_in(const DiskFacts& disk, EntryState state, int32_t* count)
+// The plan asks the disk being surveyed what its places hold.
+SectorTrouble surveyed_place(void* user, int32_t track, int32_t sector)
+{
+    return (*static_cast<const DiskSurvey* const*>(user))->place(track, sector);
+}
+
+} // namespace
+
+int32_t DiskSurvey::first_track_in(EntryState state, int32_t* count) const
 {
     int32_t first = -1;
     *count = 0;
-    for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
-        if (disk.tracks[t].state == state) {
+    for (int32_t t = 0; t < static_cast<int32_t>(tracks.size()); ++t) {
+        if (tracks[static_cast<size_t>(t)].state == state) {
             first = first < 0 ? t : first;
             ++*count;
         }
@@ -377,23 +357,118 @@ int32_t first_track_in(const DiskFacts& disk, EntryState state, int32_t* count)
     return first;
 }
 
-ContainerFacts survey_container(D88Reader& reader, int64_t length)
+Surveyor::Surveyor() : container(std::make_unique<D88Reader>()), piece(D88Reader::kMaxRawRead)
 {
-    ContainerFacts facts;
-    facts.length = length;
-    facts.disks = reader.disk_count();
-    const int32_t last = facts.disks - 1;
-    if (last < 0 || !reader.select_disk(last) || reader.disk_size_field() <= 0) {
-        return facts;
+}
+
+Surveyor::~Surveyor() = default;
+
+int Surveyor::open(const char* path, int64_t* length)
+{
+    errno = 0;
+    if (!container->open_stream(platform::open_file(path, "rb"))) {
+        return errno != 0 ? errno : EIO;
     }
-    const int64_t end = static_cast<int64_t>(reader.disk_offset(last)) + reader.disk_size_field();
-    if (end > length) {
-        return facts;
+    *length = container->container_size();
+    if (*length < 0) {
+        const int error = errno != 0 ? errno : EIO;
+        container->open(nullptr);
+        return error;
     }
-    facts.after_last = length - end;
-    facts.unreachable = reader.unindexed_offset();
-    facts.beyond_reach = reader.index_limit() == IndexLimit::Reach;
-    return facts;
+    return 0;
+}
+
+int Surveyor::survey(const char* path, const SurveyOptions& options, ContainerSurvey& survey)
+{
+    survey = ContainerSurvey{};
+    survey.path = path;
+    const int error = open(path, &survey.length);
+    if (error != 0) {
+        return error;
+    }
+    D88Reader& reader = *container;
+    survey_chain(reader, survey);
+    survey.disks.resize(static_cast<size_t>(reader.disk_count()));
+    if (options.hashes) {
+        hash_bytes(survey);
+    }
+    const auto run = std::make_unique<VolumeRun>(reader);
+    const DiskSurvey* surveyed = nullptr;
+    const auto plan = std::make_unique<RunPlan>(reader, *run, PlanOptions{}, NameCheck{},
+                                                PlaceCheck{surveyed_place, &surveyed});
+    TrackScratch scratch;
+    for (DiskSurvey& disk : survey.disks) {
+        surveyed = &disk;
+        survey_disk(reader, *plan, survey.length, static_cast<int32_t>(&disk - survey.disks.data()), scratch,
+                    disk);
+        if (options.files) {
+            survey_files(*plan, options.hashes, disk);
+            account(survey.run, disk);
+        }
+    }
+    container->open(nullptr);
+    return 0;
+}
+
+void Surveyor::hash_bytes(ContainerSurvey& survey)
+{
+    // Where each disk's stored bytes begin and end; a disk whose header
+    // cannot be read gets no hash (end -1).
+    D88Reader& reader = *container;
+    const size_t disks = survey.disks.size();
+    std::vector<int64_t> start(disks, 0);
+    std::vector<int64_t> end(disks, -1);
+    std::vector<platform::Sha256> hashes(disks);
+    std::vector<bool> whole(disks, false);
+    for (size_t d = 0; d < disks; ++d) {
+        if (reader.select_disk(static_cast<int32_t>(d))) {
+            start[d] = reader.disk_offset(static_cast<int32_t>(d));
+            const int32_t size = reader.disk_size_field();
+            const int64_t stated_end = start[d] + (size > 0 ? size : 0);
+            end[d] = stated_end < survey.length ? stated_end : survey.length;
+            platform::sha256_begin(&hashes[d]);
+        }
+        // A disk whose bytes are the container's, all of them, has the
+        // container's hash: hashing them once is enough.
+        whole[d] = start[d] == 0 && end[d] == survey.length;
+    }
+    // One pass over the container's bytes, each piece going into the
+    // container's hash and into the hash of every disk whose bytes it holds.
+    platform::Sha256 every_byte;
+    platform::sha256_begin(&every_byte);
+    int64_t at = 0;
+    bool read_whole = true;
+    while (at < survey.length && read_whole) {
+        const int64_t left = survey.length - at;
+        const int32_t count =
+            left < D88Reader::kMaxRawRead ? static_cast<int32_t>(left) : D88Reader::kMaxRawRead;
+        const int32_t got = reader.read_raw(at, piece.data(), count);
+        platform::sha256_add(&every_byte, piece.data(), static_cast<size_t>(got));
+        for (size_t d = 0; d < disks; ++d) {
+            if (end[d] >= 0 && !whole[d]) {
+                add_part(&hashes[d], start[d], end[d], at, piece.data(), got);
+            }
+        }
+        read_whole = got == count;
+        at += got;
+    }
+    survey.hash.bytes = at;
+    survey.hash.known = platform::sha256_end(&every_byte, &survey.hash.digest) == 0 && read_whole;
+    for (size_t d = 0; d < disks; ++d) {
+        ByteHash& hash = survey.disks[d].stored_hash;
+        if (end[d] < 0) {
+            continue;
+        }
+        // Known when the pass read all of the disk's bytes.
+        const int64_t reached = at < end[d] ? at : end[d];
+        hash.bytes = reached > start[d] ? reached - start[d] : 0;
+        const bool read = at >= end[d] || end[d] <= start[d];
+        hash.known = platform::sha256_end(&hashes[d], &hash.digest) == 0 && read;
+        if (whole[d]) {
+            hash.digest = survey.hash.digest;
+            hash.known = survey.hash.known && read;
+        }
+    }
 }
 
 const char* media_meaning(int32_t media)

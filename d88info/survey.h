@@ -1,14 +1,20 @@
-// What d88info finds in a container: the disks as the reader indexes them, and
-// on each disk every track table entry, the sector records of every present
-// track, how each track departs from the fixed track layout, and whether the
-// directory of the volume layout is complete; and what dirpull's run over the
-// disks would make of their files. Everything comes from the reader. The
-// renderers (render.h) write these facts as text or JSON.
+// What d88info finds in a container, in one pass over it: the disks as the
+// reader indexes them, and on each disk every track table entry, the sector
+// records of every present track, what each sector's place of the fixed
+// layout holds, how each track departs from the layout, and whether the
+// directory of the volume layout is complete; what dirpull's run over the
+// disks would make of their files; and the SHA-256 of the container, of each
+// disk's stored bytes and of each file dirpull writes. Everything comes from
+// the reader. Every renderer (render.h, page.h) reads one ContainerSurvey;
+// two of them, of two containers, stand side by side as well as one.
 #ifndef D88INFO_SURVEY_H
 #define D88INFO_SURVEY_H
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "d88_reader.h"
 #include "marks.h"
@@ -18,6 +24,7 @@
 #include "track_layout.h"
 #include "volume.h"
 #include "volume_run.h"
+#include "volume_text.h"
 
 // The SHA-256 of a run of bytes, and how many bytes it covers.
 struct ByteHash {
@@ -26,35 +33,40 @@ struct ByteHash {
     platform::Sha256Digest digest;
 };
 
-struct TrackFacts {
+struct TrackSurvey {
     int32_t entry = 0;
     EntryState state = EntryState::Absent;
-    int32_t records = 0;        // records listed, at most kSearchedRecords: those the lookups see
     int32_t zero_count_at = -1; // the first record (from 0) whose header counts 0 sectors, or -1
     bool more_records = false;  // records follow the kSearchedRecords listed
     int32_t data_bytes = 0;     // data bytes of the records listed whose size code gives their size
     uint32_t marks = 0;
-    SectorRecord record[kSearchedRecords]; // in stored order
+    // The records listed, in stored order: at most kSearchedRecords, those
+    // the lookups see.
+    std::vector<SectorRecord> records;
 };
 
 // A file of the directory: what dirpull's plan makes of it, and how d88info
 // shows its name and hashes its bytes.
-struct FileFacts {
-    PlannedFile planned;
-    uint8_t stored_name[kNameBufferSize] = {}; // the name's bytes as stored, joined as the built name is
-    int32_t stored_length = 0;
+struct FileSurvey {
+    int32_t entry_index = 0; // place in the directory, from 0
+    DirEntry entry{};
+    std::string name; // as the name rule builds it
+    FileState state = FileState::Ok;
+    bool written = false;              // dirpull writes a file for it (without -f)
+    FileCoverage coverage;             // where its bytes come from
+    std::vector<FlaggedPlace> flagged; // the places whose records gave bytes of it and carry marks
+    int32_t replaces_entry = -1;       // the entry of the same disk's folder it replaces, or -1
+    std::string stored_name;           // the name's bytes as stored, joined as the built name is
     bool name_split = false; // the name rule's '#' stands for the second byte of a Shift-JIS character
     ByteHash data_hash;      // of the bytes dirpull writes; not known for a file it does not write
 };
 
-// Every field is zero until survey_disk fills it in, so that the program's one
-// static instance takes no room in the executable.
-struct DiskFacts {
+struct DiskSurvey {
     int32_t index = 0;
     int32_t offset = 0;
     bool readable = false;
-    char name[D88Reader::kNameLength + 1] = {};
-    int32_t media = 0; // -1 when the header cannot be read
+    std::string name;       // the name field's bytes up to its first 0x00
+    int32_t media = 0;      // -1 when the header cannot be read
     int32_t header_end = 0; // where the header ends: 688, or 672 when the first track begins there
     // What the present tracks look like, as a media-type byte, or -1 when
     // they do not tell: their cylinders, heads (0 when they do not tell) and
@@ -63,34 +75,36 @@ struct DiskFacts {
     int32_t cylinders = 0;
     int32_t heads = 0;
     int32_t largest_track_bytes = 0;
-    int32_t ends_track = 0; // the track inside which the container ends, or -1
+    int32_t ends_track = -1; // the track inside which the container ends, or -1
     int32_t size = 0;
     uint32_t marks = 0;
     int32_t tracks_present = 0;
-    int32_t departing_tracks = 0;      // present tracks with a mark
-    int32_t first_departing_track = 0; // -1 when no track departs
-    DiskPlan plan;                     // dirpull's run at the disk: reached, directory read
-    ByteHash stored_hash;              // of the disk's bytes as stored, filled in by hash_disk
-    TrackFacts tracks[D88Reader::kTrackCount];
-    // Filled in by survey_files.
-    int32_t file_count = 0;
-    FileFacts files[kDirectoryEntries];
+    int32_t departing_tracks = 0;       // present tracks with a mark
+    int32_t first_departing_track = -1; // -1 when no track departs
+    DiskPlan plan;                      // dirpull's run at the disk: reached, directory read
+    ByteHash stored_hash;               // of the disk's bytes as stored
+    std::vector<TrackSurvey> tracks;    // one per track table entry
+    // What each sector's place holds, sectors 1 to 6 of every track of the
+    // table as the fixed layout looks them up, track after track: the one
+    // classification of each place that every renderer and the plan ask.
+    std::vector<SectorTrouble> places;
+    std::vector<FileSurvey> files; // with SurveyOptions::files
 
     bool fixed_layout() const
     {
         return tracks_present > 0 && departing_tracks == 0 && (marks & kMarkEntryInHeader) == 0;
     }
     bool directory_complete() const { return plan.directory.complete(); }
-};
-
-struct ContainerFacts {
-    int64_t length = 0;       // bytes of the container
-    int32_t disks = 0;        // disks indexed by the reader
-    int64_t after_last = -1;  // bytes after the last disk's end; -1 when it has none
-    int64_t unreachable = -1;  // offset of the first disk the reader does not index, or -1
-    bool beyond_reach = false; // it begins past the reader's 32-bit positions; else it follows the 64th
-    ByteHash hash;             // of every byte, filled in by hash_container
-    ByteHash disk_hash[D88Reader::kMaxDisks]; // of each disk's stored bytes, filled in by hash_container
+    // Whether the tracks look other than the media-type byte says.
+    bool media_disagrees() const { return media >= 0 && media_by_tracks >= 0 && media_by_tracks != media; }
+    const SectorTrouble& place(int32_t track, int32_t sector) const
+    {
+        return places[static_cast<size_t>(track * TrackLayout::kSectors + sector -
+                                          TrackLayout::kFirstSector)];
+    }
+    // The first track whose entry is in state, or -1; count is set to the
+    // number of such tracks.
+    int32_t first_track_in(EntryState state, int32_t* count) const;
 };
 
 // dirpull's run over the disks, counted: it ends at the first disk whose
@@ -103,43 +117,50 @@ struct RunFacts {
     int32_t files_not_reached = 0;
 };
 
-// Facts of disk index of the container that reader has open, length bytes
-// long; plan begins the disk and reads its directory.
-void survey_disk(D88Reader& reader, RunPlan& plan, int64_t length, int32_t index, DiskFacts& facts);
+struct ContainerSurvey {
+    std::string path;              // as the command line names it
+    int64_t length = 0;            // bytes of the container
+    int64_t after_last = -1;       // bytes after the last disk's end; -1 when it has none
+    int64_t unreachable = -1;      // offset of the first disk the reader does not index, or -1
+    bool beyond_reach = false;     // it begins past the reader's 32-bit positions; else it follows the 64th
+    ByteHash hash;                 // of every byte, with SurveyOptions::hashes
+    std::vector<DiskSurvey> disks; // the disks the reader indexes
+    RunFacts run;                  // with SurveyOptions::files
 
-// The files of the surveyed disk's directory, after survey_disk, as dirpull's
-// plan has them: the plan loads the disk over what the disks before it left;
-// with hashes, the SHA-256 of each file's bytes too. Nothing when the
-// directory is incomplete.
-void survey_files(RunPlan& plan, bool hashes, DiskFacts& facts);
+    int32_t disk_count() const { return static_cast<int32_t>(disks.size()); }
+};
 
-// The hash of the container's length bytes and of every disk's bytes as the
-// container stores them, after survey_container, from one pass over the
-// container. A disk's bytes run from its offset for as many bytes as its size
-// field gives, and no further than the container's end; none for a size of 0
-// or less. A hash is not known when its bytes cannot all be read (past the
-// reader's 32-bit positions), nor a disk's when its header cannot be read.
-void hash_container(D88Reader& reader, ContainerFacts& facts);
+// What a survey gathers beyond the disks and their tracks.
+struct SurveyOptions {
+    bool files = false;  // each directory's files and dirpull's run over them
+    bool hashes = false; // every SHA-256: the container's, each disk's, each written file's
+};
 
-// The surveyed disk's hash, from hash_container.
-void hash_disk(const ContainerFacts& container, DiskFacts& facts);
+// Surveys containers one after another, with one reader and the buffers of
+// its pass; too large for a stack, it lives on the heap.
+class Surveyor {
+public:
+    Surveyor();
+    ~Surveyor();
+    Surveyor(const Surveyor&) = delete;
+    Surveyor& operator=(const Surveyor&) = delete;
 
-// Counts the surveyed disk's files into dirpull's run, after survey_files.
-void account(RunFacts& run, const DiskFacts& disk);
+    // Opens the container at path and surveys it into survey, which is
+    // replaced whole: 0, or the error number when the container cannot be
+    // opened (a pipe, FIFO or terminal: ESPIPE) or its length told.
+    int survey(const char* path, const SurveyOptions& options, ContainerSurvey& survey);
 
-// The first track of the disk whose entry is in state, or -1; count is set to
-// the number of such tracks.
-int32_t first_track_in(const DiskFacts& disk, EntryState state, int32_t* count);
+    // Opens the container at path for a reader of its own: 0 and the length
+    // in *length, or the error number as survey gives it.
+    int open(const char* path, int64_t* length);
+    D88Reader& reader() { return *container; }
 
-// Facts of the whole container of length bytes, after the reader indexed it;
-// selects the last disk.
-ContainerFacts survey_container(D88Reader& reader, int64_t length);
+private:
+    void hash_bytes(ContainerSurvey& survey);
 
-// Whether the tracks look other than the media-type byte says.
-inline bool media_disagrees(const DiskFacts& disk)
-{
-    return disk.media >= 0 && disk.media_by_tracks >= 0 && disk.media_by_tracks != disk.media;
-}
+    std::unique_ptr<D88Reader> container;
+    std::vector<uint8_t> piece; // container bytes on their way into their hashes
+};
 
 // The usual meaning of a media-type byte: "2D", "2DD", "2HD", "1D", "1DD" or
 // "unknown".

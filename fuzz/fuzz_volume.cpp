@@ -21,7 +21,6 @@
 
 #include "d88_reader.h"
 #include "fuzz_support.h"
-#include "marks.h"
 #include "run_plan.h"
 #include "volume.h"
 #include "volume_model.h"
@@ -43,7 +42,7 @@ void check_against_model(const VolumeRun& run, const PlannedFile& file, const d8
     const DirEntry& entry = file.entry;
     FUZZ_CHECK(truth.entry == file.entry_index);
     FUZZ_CHECK(truth.name == file.name);
-    FUZZ_CHECK(truth.state == row_of(kFileStates, file.state).json);
+    FUZZ_CHECK(truth.state == state_words(file.state).json);
     FUZZ_CHECK((truth.state == "outside") == !entry_data_inside(entry));
     FUZZ_CHECK(truth.path == (file.written() ? file.path : ""));
     FUZZ_CHECK(truth.not_written == (file.not_written == NotWritten::No           ? ""

@@ -1,5 +1,5 @@
 // Writes the seed corpus of the fuzz targets, built with the test builder:
-//   make_fuzz_corpus FOLDER   writes FOLDER/reader, FOLDER/volume, FOLDER/cutter
+//   make_fuzz_corpus FOLDER   writes FOLDER/reader, FOLDER/volume, FOLDER/info, FOLDER/cutter
 // Every seed stays small: tracks that a seed does not need are absent (track
 // table entry 0).
 #include <cstdint>
@@ -25,6 +25,14 @@ void put(const std::string& target, const std::string& name, const Bytes& bytes)
     const std::filesystem::path folder = root / target;
     std::filesystem::create_directories(folder);
     write_file((folder / name).string(), bytes);
+}
+
+// A container of the volume run's seeds, which d88info's survey (the info
+// target) reads as well.
+void put_volume(const std::string& name, const Bytes& bytes)
+{
+    put("volume", name, bytes);
+    put("info", name, bytes);
 }
 
 void put_le(Bytes& out, uint32_t value, int width)
@@ -180,23 +188,23 @@ Volume sample_volume()
 void volume_seeds()
 {
     Volume v = sample_volume();
-    put("volume", "one-volume", build({volume_disk(v, "VOL1", {1, 2})}));
+    put_volume("one-volume", build({volume_disk(v, "VOL1", {1, 2})}));
     Volume w;
     w.add_file("ONLY", "TXT", 0, 3, 2, 0, Bytes(100, 0x61));
-    put("volume", "two-volumes", build({volume_disk(v, "VOL1", {1}), volume_disk(w, "VOL2", {3})}));
+    put_volume("two-volumes", build({volume_disk(v, "VOL1", {1}), volume_disk(w, "VOL2", {3})}));
     Volume empty;
-    put("volume", "empty-directory", build({volume_disk(empty, "EMPTY", {})}));
+    put_volume("empty-directory", build({volume_disk(empty, "EMPTY", {})}));
     Disk short_dir = volume_disk(v, "SHORT", {1});
     short_dir.tracks[37].sectors.pop_back(); // sector 6 of the directory missing
-    put("volume", "directory-incomplete", build({short_dir, volume_disk(w, "NEXT", {3})}));
+    put_volume("directory-incomplete", build({short_dir, volume_disk(w, "NEXT", {3})}));
     Disk stale = volume_disk(v, "STALE", {});
-    put("volume", "files-on-absent-tracks", build({volume_disk(w, "FIRST", {3}), stale}));
+    put_volume("files-on-absent-tracks", build({volume_disk(w, "FIRST", {3}), stale}));
     Volume full;
     for (int i = 0; i < 224; ++i) {
         full.add_file("F" + std::to_string(i), "", 0, 1 + i % 3, 1 + i % 11, 0,
                       Bytes(8, static_cast<uint8_t>(i)));
     }
-    put("volume", "full-directory", build({volume_disk(full, "FULL", {1, 2, 3})}));
+    put_volume("full-directory", build({volume_disk(full, "FULL", {1, 2, 3})}));
     // The account's cases: a second disk with the same directory over the
     // first, so that a file's bytes come from both disks and the zeros; a
     // sector recorded short on each, and a record with a status.
@@ -208,7 +216,7 @@ void volume_seeds()
     Disk over = volume_disk(both, "OVER", {1, 2});
     over.tracks[1].sectors[1].data.resize(300); // sector 2 ends the run: BASE's bytes stand after it
     over.tracks[2].sectors[0].status = 0xB0;    // a data CRC error
-    put("volume", "two-layers", build({base, over}));
+    put_volume("two-layers", build({base, over}));
     // Names that share a slot of a path index, on three disks in turn, and a
     // name again within a disk: each disk's folder starts empty, and -d and
     // -f see the names of every disk before.
@@ -225,7 +233,7 @@ void volume_seeds()
         names.add_file("B1A", "BIN", 0, 2, 1, 0, Bytes(30, static_cast<uint8_t>(0x80 + d)));
         named.push_back(volume_disk(names, "NAMES" + std::to_string(d), {1, 2}));
     }
-    put("volume", "shared-slots", build(named));
+    put_volume("shared-slots", build(named));
 }
 
 // ---- cutter: arguments, NUL, container ---------------------------------------

@@ -22,7 +22,7 @@ bool is_lead(uint8_t byte)
 }
 
 // The most bytes one input byte gives: \xNN.
-constexpr size_t largest_piece = 4;
+constexpr size_t largest_piece = kEscapedByteSize;
 static_assert(cp932_utf8_per_byte == largest_piece);
 static_assert(host::cp932_character_utf8_size <= largest_piece);
 
@@ -32,16 +32,6 @@ enum class Form {
     name_replaced, // control bytes kept, invalid bytes as U+FFFD
     text,          // control bytes and backslashes kept, invalid bytes as \xNN
 };
-
-size_t escaped_piece(uint8_t byte, char* piece)
-{
-    const char* const digits = "0123456789ABCDEF";
-    piece[0] = '\\';
-    piece[1] = 'x';
-    piece[2] = digits[byte >> 4];
-    piece[3] = digits[byte & 0x0F];
-    return 4;
-}
 
 // What byte becomes when it starts no character.
 size_t invalid_piece(uint8_t byte, Form form, char* piece)
@@ -53,7 +43,7 @@ size_t invalid_piece(uint8_t byte, Form form, char* piece)
         piece[2] = '\xBD';
         return 3;
     }
-    return escaped_piece(byte, piece);
+    return escape_byte(byte, piece);
 }
 
 // Decodes as the forms say; *taken (when not null) receives the number of
@@ -78,8 +68,12 @@ int decode(const uint8_t* bytes, size_t size, Form form, bool more_follows, char
                 piece[0] = static_cast<char>(byte);
                 piece_size = 1;
             } else {
-                piece_size = escaped_piece(byte, piece);
+                piece_size = escape_byte(byte, piece);
             }
+        } else if (byte < 0x80) {
+            // ASCII is itself in code page 932, and needs no converter.
+            piece[0] = static_cast<char>(byte);
+            piece_size = 1;
         } else {
             int known = EILSEQ;
             if (is_single(byte)) {
@@ -123,6 +117,16 @@ int decode(const uint8_t* bytes, size_t size, Form form, bool more_follows, char
 }
 
 } // namespace
+
+size_t escape_byte(uint8_t byte, char* piece)
+{
+    const char* const digits = "0123456789ABCDEF";
+    piece[0] = '\\';
+    piece[1] = 'x';
+    piece[2] = digits[byte >> 4];
+    piece[3] = digits[byte & 0x0F];
+    return kEscapedByteSize;
+}
 
 int decode_cp932(const uint8_t* bytes, size_t size, InvalidByte invalid, char* out, size_t capacity,
                  size_t* length)

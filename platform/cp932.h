@@ -35,6 +35,13 @@ inline bool is_control_byte(uint8_t byte)
     return byte < 0x20 || byte == 0x7F;
 }
 
+// The bytes of \xNN: a backslash, an x and two upper-case hex digits.
+constexpr size_t kEscapedByteSize = 4;
+
+// Writes byte as \xNN into piece (kEscapedByteSize bytes, no NUL); returns
+// kEscapedByteSize. Every program shows a byte it must not write as it is so.
+size_t escape_byte(uint8_t byte, char* piece);
+
 // What an invalid byte becomes.
 enum class InvalidByte {
     escape,      // "\xNN": a backslash, an x and two upper-case hex digits

@@ -67,22 +67,6 @@ int return_to_start();
 // close are all checked).
 int write_and_close(FILE* out, const uint8_t* data, size_t size);
 
-// Standard output taken aside for a while: what the program writes to it
-// between begin_capture and end_capture goes into a temporary file instead.
-struct OutputCapture {
-    FILE* file = nullptr; // the temporary file
-    int saved = -1;       // standard output's own descriptor, kept aside
-};
-
-// Flushes standard output and sends what follows into a temporary file; 0,
-// or the error number (standard output is then as it was).
-int begin_capture(OutputCapture* capture);
-
-// Flushes standard output, gives it back its own descriptor and returns the
-// temporary file, at its start, for the caller to read and close; nullptr
-// when the capture failed.
-FILE* end_capture(OutputCapture* capture);
-
 #if defined(__MINGW_PRINTF_FORMAT)
 #define D88_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
 #else

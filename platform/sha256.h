@@ -44,6 +44,12 @@ int sha256_end(Sha256* hash, Sha256Digest* digest);
 // The hash of size bytes of data: 0 and the digest, or the error number.
 int sha256(const uint8_t* data, size_t size, Sha256Digest* digest);
 
+// Room for a digest as text: 64 lower-case hex digits and a NUL.
+constexpr size_t sha256_hex_size = 2 * sha256_digest_size + 1;
+
+// The digest as sha256sum writes it: 64 lower-case hex digits, NUL-terminated.
+void sha256_hex(const Sha256Digest& digest, char (&hex)[sha256_hex_size]);
+
 } // namespace platform
 
 #endif

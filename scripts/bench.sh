@@ -9,6 +9,10 @@
 #     over the container's bytes and over the files dirpull extracts;
 #   - d88info --html over the 64-disk container against d88info -t -l -j,
 #     and the page's size (at most 4 MB);
+#   - d88info -l -j over a collection of 10,000 containers of mixed sizes,
+#     some damaged (bench/make_collection), in one process, against sha256sum
+#     and openssl dgst -sha256 over the same files, and its peak memory
+#     against that of the collection's largest container alone;
 #   - bytes read from the kernel per container byte, system calls per
 #     extracted file of dirpull and of the baseline (strace), and peak memory
 #     (/usr/bin/time);
@@ -20,7 +24,9 @@
 # The runs write into a scratch folder on /dev/shm (memory), so that the
 # programs' own work shows rather than the disk's; BENCH_DIR=folder puts it
 # elsewhere. DIRPULL=path, SECTORCUT=path and D88INFO=path measure other
-# builds of the programs.
+# builds of the programs; D88INFO_BEFORE=path also times that d88info's -l -j
+# over the 64 disks beside this one's. COLLECTION=N makes the collection of N
+# containers instead of 10,000.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 reps=${1:-7}
@@ -36,7 +42,9 @@ cmake --build "$build" -j 2 >/dev/null
 dirpull=$(realpath "${DIRPULL:-$build/dirpull/dirpull}")
 sectorcut=$(realpath "${SECTORCUT:-$build/sectorcut/sectorcut}")
 d88info=$(realpath "${D88INFO:-$build/d88info/d88info}")
+before=${D88INFO_BEFORE:+$(realpath "$D88INFO_BEFORE")}
 baseline=$build/bench/baseline
+collection_size=${COLLECTION:-10000}
 
 scratch=${BENCH_DIR:-}
 if [ -z "$scratch" ]; then
@@ -50,6 +58,11 @@ cd "$work"
 for disks in 1 8 64; do
   "$build/bench/make_bench" "$disks" "c$disks"
 done
+mkdir collection
+"$build/bench/make_collection" "$collection_size" collection
+mapfile -t collection < <(cd collection && find . -name '*.d88' | sort | sed 's|^\./|../collection/|')
+collection_bytes=$(cat collection/* | wc -c)
+largest=../collection/$(cd collection && find . -name '*.d88' -printf '%s %f\n' | sort -n | tail -1 | cut -d' ' -f2)
 files=$(wc -l <c64.list)
 container=$(stat -c %s c64.d88)
 c1_bytes=$(stat -c %s c1.d88)
@@ -70,8 +83,11 @@ mapfile -t extracted < <(cd tree && find . -type f | sort | sed 's|^\./|../tree/
 extracted_bytes=$(cat tree/*/* | wc -c)
 (cd tree && "$d88info" ../c64.d88 -s | sha256sum -c --quiet) ||
   { echo "d88info's manifest does not check the extracted files" >&2; exit 1; }
-grep -q "^  \"sha256\": \"$(sha256sum c64.d88 | cut -c1-64)\",\$" <("$d88info" c64.d88 -l -j) ||
-  { echo "d88info's hash of the container is not sha256sum's" >&2; exit 1; }
+grep -q "^{\"path\":\"c64.d88\",\"bytes\":$container,\"sha256\":\"$(sha256sum c64.d88 | cut -c1-64)\"," \
+  <("$d88info" c64.d88 -l -j) || { echo "d88info's hash of the container is not sha256sum's" >&2; exit 1; }
+# Over the collection, one document a line, one for each container.
+[ "$(cd collection && "$d88info" ./* -l -j | wc -l)" = "$collection_size" ] ||
+  { echo "d88info -l -j does not give one line for each container of the collection" >&2; exit 1; }
 
 now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
 
@@ -116,6 +132,30 @@ for ((i = 0; i < reps; i++)); do
     time_into sum_files sha256sum "${extracted[@]}"
     time_into sum_container sha256sum ../c64.d88
     time_into info_lj "$d88info" ../c64.d88 -l -j
+  fi
+done
+if [ -n "$before" ]; then
+  for ((i = 0; i < reps; i++)); do
+    if ((i % 2 == 0)); then
+      time_into info_lj_now "$d88info" ../c64.d88 -l -j
+      time_into info_lj_before "$before" ../c64.d88 -l -j
+    else
+      time_into info_lj_before "$before" ../c64.d88 -l -j
+      time_into info_lj_now "$d88info" ../c64.d88 -l -j
+    fi
+  done
+fi
+# The collection takes seconds a run: half the repetitions, at least three.
+collection_reps=$(((reps + 1) / 2 > 3 ? (reps + 1) / 2 : 3))
+for ((i = 0; i < collection_reps; i++)); do
+  if ((i % 2 == 0)); then
+    time_into col_info "$d88info" "${collection[@]}" -l -j
+    time_into col_sum sha256sum "${collection[@]}"
+    time_into col_openssl openssl dgst -sha256 "${collection[@]}"
+  else
+    time_into col_openssl openssl dgst -sha256 "${collection[@]}"
+    time_into col_sum sha256sum "${collection[@]}"
+    time_into col_info "$d88info" "${collection[@]}" -l -j
   fi
 done
 for ((i = 0; i < short_reps; i++)); do
@@ -169,6 +209,9 @@ cd .. && rm -rf run && mkdir run && cd run
 baseline_peak=$(peak_kib "$baseline" ../c64.list ../c64.blob)
 cut_peak=$(peak_kib "$sectorcut" ../c1.d88 out.bin 0 0 1 $cut_bytes)
 dd_peak=$(peak_kib dd if=../c1.d88 of=out.bin bs=$cut_bytes count=1 status=none)
+collection_peak=$(peak_kib "$d88info" "${collection[@]}" -l -j)
+largest_peak=$(peak_kib "$d88info" "$largest" -l -j)
+info_peak=$(peak_kib "$d88info" ../c64.d88 -l -j)
 cd .. && rm -rf run
 
 d64=$(median_ms dirpull64)
@@ -187,6 +230,9 @@ hashed=$((2 * container + extracted_bytes))
 mb_per_s() { awk -v b="$1" -v ms="$2" 'BEGIN {printf "%.0f MB/s", b / ms / 1000}'; }
 ij=$(median_ms info_json)
 ih=$(median_ms info_html)
+col_info=$(median_ms col_info)
+col_sum=$(median_ms col_sum)
+col_openssl=$(median_ms col_openssl)
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "Medians of $reps runs ($short_reps for the whole-disk cut), wall time in ms:"
@@ -200,7 +246,7 @@ printf '  %-44s %9s %s\n' "dirpull, 64 disks" "$d64" "$(awk -v t="$d64" 'BEGIN {
 printf '  %-44s %9s\n' "each disk added from 1 to 8 disks" "$(awk -v a="$d1" -v b="$d8" 'BEGIN {printf "%.2f", (b-a)/7}')"
 printf '  %-44s %9s\n' "each disk added from 8 to 64 disks" "$(awk -v a="$d8" -v b="$d64" 'BEGIN {printf "%.2f", (b-a)/56}')"
 printf '  %-44s %9s\n' "d88info -t -l -j, 64 disks" "$ij"
-printf '  %-44s %9s %s\n' "d88info --html, 64 disks" "$ih" "$(ratio "$ih" "$ij")x -t -l -j (at most 2x)"
+printf '  %-44s %9s %s\n' "d88info --html, 64 disks" "$ih" "$(ratio "$ih" "$ij")x -t -l -j (at most 1.5x)"
 echo
 echo "d88info --html's page for 64 disks: $page_bytes bytes, $(ratio "$page_bytes" "$page_limit") of 4 MB"
 echo
@@ -209,8 +255,22 @@ printf '  %-44s %9s %s\n' "d88info -l -j (every file, disk, container)" "$lj" \
   "$(ratio "$lj" "$sum_c")x sha256sum over the container, $(ratio "$lj" "$sum_f")x over the files"
 printf '  %-44s %9s %s\n' "" "" "$hashed bytes hashed: $(mb_per_s "$hashed" "$lj")"
 printf '  %-44s %9s %s\n' "d88info -t (no hashes)" "$info_t" "$(ratio "$info_t" "$lj")x d88info -l -j"
+if [ -n "$before" ]; then
+  lj_now=$(median_ms info_lj_now)
+  lj_before=$(median_ms info_lj_before)
+  printf '  %-44s %9s %s\n' "d88info -l -j, taking turns with D88INFO_BEFORE" "$lj_now" \
+    "$(ratio "$lj_now" "$lj_before")x $before (at most 1.1x)"
+  printf '  %-44s %9s\n' "D88INFO_BEFORE -l -j" "$lj_before"
+fi
 printf '  %-44s %9s %s\n' "sha256sum over the container" "$sum_c" "$(mb_per_s "$container" "$sum_c")"
 printf '  %-44s %9s %s\n' "sha256sum over the ${#extracted[@]} extracted files" "$sum_f" "$(mb_per_s "$extracted_bytes" "$sum_f")"
+echo
+echo "The collection: $collection_size containers, $collection_bytes bytes, medians of $collection_reps runs, ms:"
+printf '  %-44s %9s %s\n' "d88info -l -j over all, in one process" "$col_info" \
+  "$(ratio "$col_info" "$col_sum")x sha256sum (at most 1.5x), $(ratio "$col_info" "$col_openssl")x openssl dgst"
+printf '  %-44s %9s %s\n' "sha256sum over the same files" "$col_sum" "$(mb_per_s "$collection_bytes" "$col_sum")"
+printf '  %-44s %9s %s\n' "openssl dgst -sha256 over the same files" "$col_openssl" \
+  "$(mb_per_s "$collection_bytes" "$col_openssl")"
 echo
 echo "Bytes read from the kernel per container byte:"
 printf '  %-44s %s\n' "dirpull, 64 disks ($container bytes)" "$(ratio "$dirpull_read" "$container") ($dirpull_read bytes)"
@@ -229,6 +289,8 @@ echo "  container's reads and seeks, the listing's writes and the folders' mkdir
 echo
 echo "Peak memory (max RSS, KiB):"
 printf '  dirpull %s, baseline %s, sectorcut %s, dd %s\n' "$dirpull_peak" "$baseline_peak" "$cut_peak" "$dd_peak"
+printf '  d88info -l -j: 64 disks %s; the collection %s, its largest container (%s bytes) alone %s\n' \
+  "$info_peak" "$collection_peak" "$(stat -c %s "collection/${largest##*/}")" "$largest_peak"
 echo
 echo "Reader benchmark:"
 "$build/bench/reader_bench" --benchmark_min_time=0.2 2>/dev/null | grep -E '^(BM_|Benchmark|-)'

@@ -15,9 +15,8 @@ jobs=$(nproc)
 . scripts/lib.sh
 . scripts/need_packages.sh
 packages=("${build_packages[@]}" clang clang-tidy libgtest-dev libgmock-dev git shellcheck)
-packages+=(zlib1g-dev) # the tests inflate d88info's packed JSON with zlib
 # Install, manual page and Debian package checks; the Windows cross-build and Wine.
-packages+=(groff-base man-db dpkg-dev file pkg-config g++-mingw-w64-x86-64 wine64)
+packages+=(groff-base man-db dpkg-dev file pkg-config "${windows_packages[@]}" wine64)
 packages+=(libbenchmark-dev) # the benchmark tools
 # d88info's page in a real browser (tests/browser_map_test.py).
 packages+=(chromium chromium-driver python3-selenium)

@@ -18,6 +18,10 @@
 #   same_runs A B [crlf]   prints what differs between the runs in the folders
 #                          A and B (exit code, output, files; with crlf, B's
 #                          output is A's with CR LF line ends); empty when none
+#   foreign_dlls EXE       prints the DLLs that the Windows program EXE needs
+#                          beyond Windows' own (the kernel, the C library and
+#                          the cryptography API): none for a program linked
+#                          whole, zlib among it
 #
 # The sizes of the fixed layout, as the scripts use them:
 #   track_bytes (5632), volume_bytes (84 tracks), disk_bytes (with the records' headers)
@@ -32,6 +36,11 @@ fail() {
 }
 
 crlf() { perl -pe 's/\r?\n/\r\n/'; }
+
+foreign_dlls() {
+  x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p' |
+    grep -v -x -e KERNEL32.dll -e msvcrt.dll -e bcrypt.dll || true
+}
 
 run_tests() {
   local build=$1 log

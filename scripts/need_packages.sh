@@ -11,9 +11,13 @@
 # go on: the first missing tool then says so itself.
 
 # What building the programs needs (not their tests): the compiler, CMake,
-# make, and the library that gives them SHA-256, linked statically.
+# make, the library that gives them SHA-256 and the one that packs d88info's
+# page, both linked statically.
 # shellcheck disable=SC2034 # used by the scripts that source this file
-build_packages=(cmake make g++ libssl-dev)
+build_packages=(cmake make g++ libssl-dev zlib1g-dev)
+# What the Windows cross-build needs besides: the compiler and zlib for it.
+# shellcheck disable=SC2034 # used by the scripts that source this file
+windows_packages=(g++-mingw-w64-x86-64 libz-mingw-w64-dev)
 
 need_packages() {
   local script=$1

@@ -54,6 +54,7 @@ expected=(
   share/doc/d88tools/CHANGELOG.md
   share/doc/d88tools/LICENSE
   share/doc/d88tools/LICENSE.OpenSSL
+  share/doc/d88tools/LICENSE.zlib
   share/doc/d88tools/README.md
   share/doc/d88tools/docs/d88info-map.png
 )

@@ -4,9 +4,11 @@
 #   d88tools-VERSION.tar.gz                the source: what git ls-files lists
 #   d88tools_VERSION_amd64.deb             the Debian package
 #   d88tools-VERSION-linux-x86_64.tar.gz   the programs, manual pages, README (with docs/, its picture),
-#                                          LICENSE, CHANGELOG and
-#                                          LICENSE.OpenSSL (the programs carry OpenSSL's SHA-256)
+#                                          LICENSE, CHANGELOG,
+#                                          LICENSE.OpenSSL (the programs carry OpenSSL's SHA-256) and
+#                                          LICENSE.zlib (d88info carries zlib)
 #   d88tools-VERSION-windows-x86_64.zip    the .exe files and the same texts, as plain text with CR LF
+#                                          (LICENSE.zlib.txt, not OpenSSL's: Windows gives the SHA-256)
 #   SHA256SUMS                             their checksums, for sha256sum -c
 #
 #   scripts/release.sh OUTDIR
@@ -36,7 +38,7 @@ outdir=$1
 
 . "$root/scripts/lib.sh"
 . "$root/scripts/need_packages.sh"
-need_packages release.sh "${build_packages[@]}" git dpkg-dev file g++-mingw-w64-x86-64 groff-base zip
+need_packages release.sh "${build_packages[@]}" "${windows_packages[@]}" git dpkg-dev file groff-base zip
 
 commit=$(git -C "$root" rev-parse --verify -q HEAD 2>/dev/null) || fail "$root is not a git checkout: a release is built from a commit"
 SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct "$commit")
@@ -115,6 +117,9 @@ build() {
   [ -f "$work/linux-install/share/doc/d88tools/LICENSE.OpenSSL" ] ||
     fail "the install carries no LICENSE.OpenSSL (see the warning of CMake)"
   cp "$work/linux-install/share/doc/d88tools/LICENSE.OpenSSL" "$work/stage/$linux/"
+  [ -f "$work/linux-install/share/doc/d88tools/LICENSE.zlib" ] ||
+    fail "the install carries no LICENSE.zlib (see the warning of CMake)"
+  cp "$work/linux-install/share/doc/d88tools/LICENSE.zlib" "$work/stage/$linux/"
   tar_gz "$work/stage" "$linux" "$out/$linux.tar.gz"
 
   echo "-- Windows build"
@@ -132,6 +137,8 @@ build() {
   crlf <"$src/README.md" >"$work/stage/$windows/README.txt"
   crlf <"$src/LICENSE" >"$work/stage/$windows/LICENSE.txt"
   crlf <"$src/CHANGELOG.md" >"$work/stage/$windows/CHANGELOG.txt"
+  [ -f "$work/windows/LICENSE.zlib" ] || fail "the Windows build wrote no LICENSE.zlib (see the warning of CMake)"
+  crlf <"$work/windows/LICENSE.zlib" >"$work/stage/$windows/LICENSE.zlib.txt"
   zip_dir "$work/stage" "$windows" "$out/$windows.zip"
 
   (cd "$out" && sha256sum "$name.tar.gz" "d88tools_${version}_amd64.deb" "$linux.tar.gz" "$windows.zip" \

@@ -7,14 +7,16 @@
 #   any git checkout, configures, builds with warnings as errors and passes
 #   every test;
 # - the Debian package is of that version and carries the licence, and
-#   OpenSSL's, whose SHA-256 its programs carry;
-# - the Linux archive carries OpenSSL's licence too; its programs need no
-#   shared library but the C library,
+#   OpenSSL's, whose SHA-256 its programs carry, and zlib's, which d88info
+#   carries;
+# - the Linux archive carries OpenSSL's and zlib's licences too; its programs
+#   need no shared library but the C library,
 #   d88info --version names the version, the manual pages carry it, and its
 #   dirpull extracts examples/example.d88 to the same files, with the same
 #   output, as the dirpull of the build under test;
-# - the Windows zip's texts all end their lines in CR LF, its .exe files need
-#   no DLL beyond Windows' own and carry no link time, and under Wine its
+# - the Windows zip's texts all end their lines in CR LF, zlib's licence among
+#   them, its .exe files need no DLL beyond Windows' own (no zlib1.dll) and
+#   carry no link time, and under Wine its
 #   dirpull.exe extracts the example to the same files as that build, with the
 #   same output in CR LF.
 #
@@ -84,10 +86,10 @@ deb=$out/d88tools_${version}_amd64.deb
   "Package: d88tools Version: $version Architecture: amd64 " ] || fail "$deb: not d88tools $version for amd64"
 contents=$(dpkg-deb -c "$deb")
 for file in usr/bin/sectorcut usr/bin/dirpull usr/bin/d88info usr/share/doc/d88tools/LICENSE \
-  usr/share/doc/d88tools/LICENSE.OpenSSL; do
+  usr/share/doc/d88tools/LICENSE.OpenSSL usr/share/doc/d88tools/LICENSE.zlib; do
   grep -q " \./$file$" <<<"$contents" || fail "$deb: no $file"
 done
-echo "d88tools $version for amd64, with the programs, the licence and OpenSSL's"
+echo "d88tools $version for amd64, with the programs, the licence, OpenSSL's and zlib's"
 
 # The build under test, and what its dirpull makes of the example.
 if [ ! -f "$native/CMakeCache.txt" ]; then
@@ -121,12 +123,15 @@ echo "-- the Linux archive"
 linux=$name-linux-x86_64
 mkdir "$scratch/linux"
 tar -xzf "$out/$linux.tar.gz" -C "$scratch/linux"
-files_are "$linux.tar.gz" "$scratch/linux" "$linux" CHANGELOG.md LICENSE LICENSE.OpenSSL README.md d88info dirpull \
+files_are "$linux.tar.gz" "$scratch/linux" "$linux" CHANGELOG.md LICENSE LICENSE.OpenSSL LICENSE.zlib README.md \
+  d88info dirpull \
   sectorcut docs/d88info-map.png man/d88info.1 man/dirpull.1 man/sectorcut.1
 # The programs carry OpenSSL's SHA-256: its copyright and the Apache License.
 { grep -q '^Upstream-Name: OpenSSL$' "$scratch/linux/$linux/LICENSE.OpenSSL" &&
   grep -q 'TERMS AND CONDITIONS FOR USE, REPRODUCTION, AND DISTRIBUTION' "$scratch/linux/$linux/LICENSE.OpenSSL"; } ||
   fail "LICENSE.OpenSSL: not OpenSSL's copyright and the Apache License 2.0"
+# d88info carries zlib: its copyright and licence.
+grep -q '^Upstream-Name: zlib' "$scratch/linux/$linux/LICENSE.zlib" || fail "LICENSE.zlib: not zlib's copyright"
 for program in sectorcut dirpull d88info; do
   needed=$(readelf -d "$scratch/linux/$linux/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
   [ "$needed" = "ld-linux-x86-64.so.2 libc.so.6 " ] || [ "$needed" = "libc.so.6 " ] ||
@@ -143,24 +148,20 @@ echo "-- the Windows zip, under Wine"
 windows=$name-windows-x86_64
 mkdir "$scratch/windows"
 unzip -q "$out/$windows.zip" -d "$scratch/windows"
-files_are "$windows.zip" "$scratch/windows" "$windows" CHANGELOG.txt LICENSE.txt README.txt d88info.exe \
+files_are "$windows.zip" "$scratch/windows" "$windows" CHANGELOG.txt LICENSE.txt LICENSE.zlib.txt README.txt \
+  d88info.exe \
   dirpull.exe sectorcut.exe man/d88info.txt man/dirpull.txt man/sectorcut.txt
 for text in "$scratch/windows/$windows"/*.txt "$scratch/windows/$windows"/man/*.txt; do
   perl -0777 -ne 'exit 1 if /(?<!\r)\n/ || /[\e\b]/ || !/\r\n\z/' "$text" ||
     fail "${text#"$scratch"/windows/}: a line that does not end in CR LF, or an escape sequence"
 done
 grep -q "d88tools $version" "$scratch/windows/$windows/man/d88info.txt" || fail "man/d88info.txt: no version"
+grep -q '^Upstream-Name: zlib' "$scratch/windows/$windows/LICENSE.zlib.txt" ||
+  fail "LICENSE.zlib.txt: not zlib's copyright and licence"
 for program in sectorcut dirpull d88info; do
   headers=$(x86_64-w64-mingw32-objdump -p "$scratch/windows/$windows/$program.exe")
-  dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | sort | tr '\n' ' ')
-  # Windows' own: the kernel, the C library and (for d88info's SHA-256) the
-  # cryptography API.
-  for dll in $dlls; do
-    case $dll in
-      KERNEL32.dll | msvcrt.dll | bcrypt.dll) ;;
-      *) fail "$program.exe needs $dll, not a DLL of Windows' own" ;;
-    esac
-  done
+  foreign=$(foreign_dlls "$scratch/windows/$windows/$program.exe" | tr '\n' ' ')
+  [ -z "$foreign" ] || fail "$program.exe needs $foreign, not DLLs of Windows' own"
   grep -q '^Time/Date.*1970$' <<<"$headers" || fail "$program.exe: a link time in its header"
 done
 echo "the texts end their lines in CR LF; the .exe files need no DLL beyond Windows' own"

@@ -15,9 +15,13 @@
 #    that require CR LF line ends and hand the output on with LF
 #    (D88_PROGRAM_DIR names the wrappers' folder).
 #
-# Needs the Debian packages g++-mingw-w64-x86-64 and wine64. D88_NATIVE_BUILD
-# names a native build folder with the tests to use (default build-native);
-# KEEP_SCRATCH=1 keeps the scratch folder with every case's output.
+# The .exe files must need no DLL beyond Windows' own (d88info.exe carries
+# zlib, no zlib1.dll).
+#
+# Needs the Debian packages g++-mingw-w64-x86-64, libz-mingw-w64-dev and
+# wine64. D88_NATIVE_BUILD names a native build folder with the tests to use
+# (default build-native); KEEP_SCRATCH=1 keeps the scratch folder with every
+# case's output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -43,6 +47,13 @@ cmake --build "$native" -j "$jobs" --target sectorcut dirpull d88info platform_t
 cmake --no-warn-unused-cli -S . -B build-windows --toolchain cmake/mingw-w64-x86_64.cmake -DD88_WERROR=ON \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-windows -j "$jobs" --target sectorcut dirpull d88info platform_table >/dev/null
+
+echo "-- DLLs the .exe files need"
+for program in sectorcut dirpull d88info; do
+  foreign=$(foreign_dlls "build-windows/$program/$program.exe" | tr '\n' ' ')
+  [ -z "$foreign" ] || fail "$program.exe needs $foreign, not DLLs of Windows' own"
+done
+echo "none beyond Windows' own"
 
 echo "-- clang-tidy on the Windows platform layer"
 # clang finds MinGW's C++ headers only when told; GCC's own headers (its
@@ -120,8 +131,8 @@ check() {
 }
 
 echo "-- the platform layer: SHA-256 known answers, Shift-JIS decoding of every byte and lead-byte pair"
-"$root/$native/platform/platform_table" >"$scratch/table-native.txt" || failed=$((failed + 1))
-"$wine" "$root/build-windows/platform/platform_table.exe" >"$scratch/table-windows.txt" || failed=$((failed + 1))
+"$root/$native/tests/platform_table" >"$scratch/table-native.txt" || failed=$((failed + 1))
+"$wine" "$root/build-windows/tests/platform_table.exe" >"$scratch/table-windows.txt" || failed=$((failed + 1))
 if crlf <"$scratch/table-native.txt" | cmp -s - "$scratch/table-windows.txt"; then
   passed=$((passed + 1))
   echo "ok   platform-table ($(wc -l <"$scratch/table-native.txt") lines)"

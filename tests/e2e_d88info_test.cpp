@@ -25,13 +25,13 @@ const std::string kD88info = program_under_test("d88info", D88INFO_EXE);
 const std::string kSourceDir = SOURCE_DIR;
 const std::string kSamplesDir = SAMPLES_DIR;
 
-const std::string kUsage = "Usage: d88info CONTAINER [-t] [-l] [-j] [-u]\n"
+const std::string kUsage = "Usage: d88info CONTAINER... [-t] [-l] [-j] [-u]\n"
                            "       d88info CONTAINER -s [-d] [-f]\n"
                            "       d88info CONTAINER... --html\n"
                            "       d88info --version | --help\n"
                            "       -t  : list the sector IDs of every present track\n"
                            "       -l  : list the files of every directory and their state\n"
-                           "       -j  : write one JSON document instead of text\n"
+                           "       -j  : write JSON, one document a line for each container\n"
                            "       -u  : show names decoded from Shift-JIS as UTF-8\n"
                            "       -s  : write the SHA-256 manifest of the files dirpull writes,\n"
                            "             for sha256sum -c; -d and -f as dirpull's\n"
@@ -359,7 +359,7 @@ TEST(D88info, JsonCarriesRawNamesAndRecords)
     const RunResult run = run_info(build({d}), {"-j", "-t"});
     ASSERT_EQ(run.exit_code, 0);
     // 0x83 0x65 is a katakana letter (U+30C6); the control byte stays \u0001.
-    EXPECT_NE(run.out.find(R"("name": "\u30C6\"Q\\\u0001~", "name_bytes": "836522515c017e")"), std::string::npos)
+    EXPECT_NE(run.out.find(R"("name":"\u30C6\"Q\\\u0001~","name_bytes":"836522515c017e")"), std::string::npos)
         << run.out.substr(0, 400);
     const JsonValue doc = parse_json(run.out);
     const JsonValue& disk = doc["disks"][0];
@@ -428,8 +428,11 @@ TEST(D88info, CommandLine)
         {"--help", {"--help", "none.d88"}, 0, "", true},
         {"only an option", {"-t"}, 1, kUsage, false},
         {"unknown option", {"c.d88", "-x"}, 1, "d88info: -x: unknown option\n" + kUsage, false},
-        {"two containers",
-         {"c.d88", "d.d88"},
+        {"two containers", {"c.d88", "c.d88", "-l"}, 0, "", true},
+        {"two containers, one that cannot be opened", {"c.d88", "none.d88"}, 1,
+         "d88info: none.d88: No such file or directory\n", true},
+        {"-s: two containers",
+         {"c.d88", "d.d88", "-s"},
          1,
          "d88info: d.d88: only one container is read\n" + kUsage,
          false},
@@ -457,6 +460,54 @@ TEST(D88info, CommandLine)
     // Joined and separate options give the same document.
     EXPECT_EQ(run_program({kD88info, "-tj", "c.d88"}, dir.path()).out,
               run_program({kD88info, "c.d88", "-j", "-t"}, dir.path()).out);
+}
+
+// Every mode but -s takes any number of containers: -j writes one compact
+// document a line, one per container in the order given, each with its path,
+// and {"path", "error"} for one that cannot be opened (named on standard
+// error too, exit 1); the text gives each container under a line naming it.
+TEST(D88info, ManyContainersEachInTurn)
+{
+    ScratchDir dir;
+    const Bytes one = build({good_disk("ONE")});
+    const Bytes two = build({good_disk("TWO"), good_disk("THREE")});
+    write_file(dir / "one.d88", one);
+    write_file(dir / "two.d88", two);
+
+    const RunResult json = run_program({kD88info, "one.d88", "none.d88", "two.d88", "-l", "-j"}, dir.path());
+    EXPECT_EQ(json.exit_code, 1);
+    EXPECT_EQ(json.err, "d88info: none.d88: No such file or directory\n");
+    const std::vector<std::string> lines = lines_of(json.out);
+    ASSERT_EQ(lines.size(), 3U) << json.out;
+    struct Expected {
+        const char* path;
+        size_t bytes;
+        std::vector<std::string> names;
+    };
+    const Expected expected[] = {{"one.d88", one.size(), {"ONE"}}, {"two.d88", two.size(), {"TWO", "THREE"}}};
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(expected[k].path);
+        const std::string& line = lines[k == 0 ? 0 : 2];
+        const JsonValue doc = parse_json(line);
+        EXPECT_EQ(doc["path"].text, expected[k].path);
+        EXPECT_EQ(doc["bytes"].integer(), static_cast<long long>(expected[k].bytes));
+        ASSERT_EQ(doc["disks"].size(), expected[k].names.size());
+        for (size_t d = 0; d < expected[k].names.size(); ++d) {
+            EXPECT_EQ(doc["disks"][d]["name"].text, expected[k].names[d]);
+        }
+        // The same document as the container's own run gives, on one line.
+        EXPECT_EQ(line + "\n", run_program({kD88info, expected[k].path, "-l", "-j"}, dir.path()).out);
+    }
+    const JsonValue unopened = parse_json(lines[1]);
+    EXPECT_EQ(unopened.names, (std::vector<std::string>{"path", "error"}));
+    EXPECT_EQ(unopened["path"].text, "none.d88");
+    EXPECT_EQ(unopened["error"].text, "No such file or directory");
+
+    const RunResult text = run_program({kD88info, "one.d88", "two.d88", "-l"}, dir.path());
+    EXPECT_EQ(text.exit_code, 0);
+    const std::string alone_one = run_program({kD88info, "one.d88", "-l"}, dir.path()).out;
+    const std::string alone_two = run_program({kD88info, "two.d88", "-l"}, dir.path()).out;
+    EXPECT_EQ(text.out, "one.d88:\n" + alone_one + "\ntwo.d88:\n" + alone_two);
 }
 
 // --version prints the project's version and nothing else, wherever it stands;

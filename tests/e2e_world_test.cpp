@@ -279,7 +279,7 @@ TEST(WorldShapes, JsonNameReadsAsEscapesEveryByte)
         SCOPED_TRACE(k.what);
         const RunResult json = run_info(build({volume_with_name(k.name, "BIN")}), {"-j", "-l"});
         ASSERT_EQ(json.exit_code, 0);
-        EXPECT_TRUE(contains(json.out, "\"name_reads_as\": " + k.reads_as)) << json.out;
+        EXPECT_TRUE(contains(json.out, "\"name_reads_as\":" + k.reads_as)) << json.out;
         parse_json(json.out); // and the document stays JSON
     }
 }
@@ -387,7 +387,7 @@ TEST(WorldShapes, ShiftJisDiskName)
     const RunResult utf8 = run_info(container, {"-u"});
     EXPECT_TRUE(contains(utf8.out, "[" + kGameDiskUtf8 + "]")) << utf8.out;
     const RunResult json = run_info(container, {"-j"});
-    EXPECT_TRUE(contains(json.out, R"("name": "\u30B2\u30FC\u30E0\u30C7\u30A3\u30B9\u30AF")")) << json.out;
+    EXPECT_TRUE(contains(json.out, R"("name":"\u30B2\u30FC\u30E0\u30C7\u30A3\u30B9\u30AF")")) << json.out;
     const JsonValue doc = parse_json(json.out);
     EXPECT_EQ(doc["disks"][0]["name"].text, kGameDiskUtf8);
     EXPECT_EQ(doc["disks"][0]["name_bytes"].text, hex_of(kGameDiskSjis));

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "marks.h"
 #include "run_plan.h"
+#include "volume_text.h"
 
 namespace d88test {
 
@@ -61,7 +61,7 @@ PlannedRun plan_run(const std::string& path, bool one_folder, bool rename_duplic
             PlannedRun::File& facts = files.emplace_back();
             facts.entry = file.entry_index;
             facts.name = file.name;
-            facts.state = row_of(kFileStates, file.state).json;
+            facts.state = state_words(file.state).json;
             facts.unread = file.coverage.unread_bytes;
             for (int32_t k = 0; k < file.flagged_count; ++k) {
                 facts.flags.emplace_back(file.flagged[k].track, file.flagged[k].sector);

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-RunPlan::RunPlan(D88Reader& reader, VolumeRun& run, const PlanOptions& options, NameCheck check)
-    : reader(reader), run(run), options(options), outside(check)
+RunPlan::RunPlan(D88Reader& reader, VolumeRun& run, const PlanOptions& options, NameCheck check,
+                 PlaceCheck places)
+    : reader(reader), run(run), options(options), outside(check), classified(places)
 {
     paths.clear();
 }
@@ -59,7 +60,9 @@ void RunPlan::note_flagged_places(PlannedFile& file)
         if (run.source(start > offset ? start : offset) != current.disk) {
             return;
         }
-        const SectorTrouble place = classify_sector(reader, t, r);
+        const SectorTrouble place = classified.classified != nullptr
+                                        ? classified.classified(classified.user, t, r)
+                                        : classify_sector(reader, t, r);
         if (place.marks.flagged()) {
             file.flagged[file.flagged_count++] =
                 FlaggedPlace{static_cast<uint8_t>(t), static_cast<uint8_t>(r), place.marks};

@@ -105,12 +105,21 @@ struct NameCheck {
     void* user = nullptr;
 };
 
+// What a sector's place of the selected disk holds, as classify_sector
+// answers, from a caller that has already asked it of every place:
+// classified(user, track, sector). Without one the plan asks classify_sector.
+struct PlaceCheck {
+    SectorTrouble (*classified)(void* user, int32_t track, int32_t sector) = nullptr;
+    void* user = nullptr;
+};
+
 class RunPlan {
 public:
     // A plan over the container that reader has open, made with run, a run
     // that no plan has used. The plan holds the paths of a whole folder: too large
     // for a stack, it lives in static storage or on the heap.
-    RunPlan(D88Reader& reader, VolumeRun& run, const PlanOptions& options, NameCheck check = {});
+    RunPlan(D88Reader& reader, VolumeRun& run, const PlanOptions& options, NameCheck check = {},
+            PlaceCheck places = {});
     RunPlan(const RunPlan&) = delete;
     RunPlan& operator=(const RunPlan&) = delete;
 
@@ -156,6 +165,7 @@ private:
     VolumeRun& run;
     PlanOptions options;
     NameCheck outside;
+    PlaceCheck classified;
     DiskPlan current;
     int32_t ended_at = -1;
     FolderIndex paths;

@@ -52,7 +52,9 @@ void format_name_bytes(char* out, size_t size, const uint8_t* name, size_t lengt
     for (size_t i = 0; i < length; ++i) {
         const uint8_t byte = name[i];
         if (platform::is_control_byte(byte) || byte == '\\') {
-            text.add("\\x%02X", static_cast<unsigned>(byte));
+            char piece[platform::kEscapedByteSize + 1] = {};
+            platform::escape_byte(byte, piece);
+            text.add(piece);
         } else {
             text.add("%c", static_cast<char>(byte));
         }
@@ -121,7 +123,7 @@ void format_trouble(char* out, size_t size, const SectorTrouble& trouble)
         text.add("recorded with %d of its %d bytes", trouble.got, TrackLayout::sector_bytes(trouble.sector));
         break;
     case SectorLack::PastCount:
-        text.add("not reached: stored after the end that the headers' sector count sets");
+        text.add("not reached: %s", kPastCount);
         break;
     case SectorLack::NotSearched:
         text.add("not among the first %d records of its track, where the search stops", kSearchedRecords);

@@ -8,11 +8,49 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "run_plan.h"
 #include "volume_run.h"
 
 // Where a position past the reader's 32-bit positions stands, in every text
 // that tells of one.
 inline constexpr char kBeyondReach[] = "beyond the reader's reach";
+
+// Where a sector's record is stored after the end that its track's headers
+// set, in every text that tells of one.
+inline constexpr char kPastCount[] = "stored after the end that the headers' sector count sets";
+
+// What dirpull makes of a file (run_plan.h), in words for people and as a
+// name for programs (JSON, the page's data-state), one row a state in the
+// order of FileState.
+struct FileStateWords {
+    FileState key;
+    const char* word;
+    const char* json;
+};
+
+inline constexpr FileStateWords kFileStates[] = {
+    {FileState::Ok, "ok", "ok"},
+    {FileState::Flagged, "flagged", "flagged"},
+    {FileState::Unread, "unread", "unread"},
+    {FileState::Outside, "outside", "outside"},
+    {FileState::Reserved, "reserved", "reserved"},
+};
+
+constexpr bool file_states_in_order()
+{
+    for (size_t k = 0; k < sizeof kFileStates / sizeof kFileStates[0]; ++k) {
+        if (static_cast<size_t>(kFileStates[k].key) != k) {
+            return false;
+        }
+    }
+    return kFileStates[sizeof kFileStates / sizeof kFileStates[0] - 1].key == FileState::Reserved;
+}
+static_assert(file_states_in_order(), "one row of kFileStates per FileState, in order");
+
+constexpr const FileStateWords& state_words(FileState state)
+{
+    return kFileStates[static_cast<size_t>(state)];
+}
 
 // Room for any of the texts below.
 constexpr size_t kMessageBufferSize = 4096;

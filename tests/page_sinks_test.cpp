@@ -1,5 +1,5 @@
-// The page's packed JSON: what deflate.h writes must come back whole through
-// base64 and zlib's own raw inflate, for bytes of every kind.
+// The page's packed JSON: what its packing sink writes must come back whole
+// through base64 and zlib's own raw inflate, for bytes of every kind.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -8,28 +8,22 @@
 #include <vector>
 
 #include "d88_builder.h"
-#include "deflate.h"
+#include "page_sinks.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The text deflate writes for bytes, given in pieces of piece bytes.
+// The text the packing sink writes for bytes, given in pieces of piece bytes.
 std::string packed(const Bytes& bytes, size_t piece)
 {
-    FILE* file = std::tmpfile();
-    deflate_begin(file);
+    StringSink page;
+    PackingSink packing(page);
     for (size_t at = 0; at < bytes.size(); at += piece) {
-        deflate_add(bytes.data() + at, std::min(piece, bytes.size() - at));
+        packing.write(bytes.data() + at, std::min(piece, bytes.size() - at));
     }
-    deflate_end();
-    std::string text;
-    std::rewind(file);
-    for (int c = 0; (c = std::fgetc(file)) != EOF;) {
-        text.push_back(static_cast<char>(c));
-    }
-    std::fclose(file);
-    return text;
+    EXPECT_EQ(packing.finish(), 0);
+    return page.bytes();
 }
 
 Bytes from_base64(const std::string& text)
@@ -89,7 +83,7 @@ std::string json_like(int records)
     return text;
 }
 
-TEST(Deflate, ComesBackWholeThroughZlib)
+TEST(PackingSink, ComesBackWholeThroughZlib)
 {
     const std::vector<DeflateCase> cases = {
         {"nothing", {}, 1},
