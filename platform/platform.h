@@ -30,6 +30,18 @@ FILE* open_file(const char* path, const char* mode);
 // E2BIG when it does not fit.
 int stored_name(const char* name, char* out, size_t size);
 
+// The name that Windows stores for name (a name of a disk) in the case in
+// which it compares names: the bytes decoded as code page 932 into UTF-16, as
+// the file API gets them, each unit upper-cased by the system's own table.
+// Two names of one folder are one file on Windows exactly when these are the
+// same. At most capacity units into key; how many, 0 when it cannot be made.
+// On Windows the system's conversion (MultiByteToWideChar) and its invariant
+// upper case (LCMapStringEx), the table its file systems fold names with;
+// elsewhere, for tests of the Windows rule, the C library's code page 932 and
+// towupper in a UTF-8 locale, with what Windows makes of the bytes that are
+// no character (scripts/windows_check.sh holds the two against each other).
+size_t windows_name_key(const char* name, uint16_t* key, size_t capacity);
+
 // 0 and the identity of the file at path, or the error number.
 int file_identity(const char* path, FileIdentity* identity);
 
