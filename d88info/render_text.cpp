@@ -234,7 +234,9 @@ void print_place_marks(const RecordMarks& marks)
 void print_name(const uint8_t* name, size_t length, bool utf8, int32_t width)
 {
     char shown[kShownNameSize];
-    format_shown_name(shown, sizeof shown, name, length, utf8);
+    // Without -u as the terminal, if any, reads it.
+    format_shown_name(shown, sizeof shown, name, length,
+                      utf8 ? platform::Terminal::utf8 : platform::terminal_of(platform::Stream::output));
     std::printf("%s%*s", shown, std::max(0, width - name_columns(shown, utf8)), "");
 }
 
@@ -243,7 +245,8 @@ const uint8_t* bytes_of(const char* text)
     return reinterpret_cast<const uint8_t*>(text);
 }
 
-void print_file_state(const FileFacts& facts, bool utf8)
+// The state of a file of disk, as its -l line ends.
+void print_file_state(const FileFacts& facts, const DiskFacts& disk, bool utf8)
 {
     const PlannedFile& file = facts.planned;
     std::printf("%s", row_of(kFileStates, file.state).word);
@@ -272,7 +275,23 @@ void print_file_state(const FileFacts& facts, bool utf8)
         }
     }
     if (file.replaces_entry >= 0) {
-        std::printf("; without -f it replaces entry %d of the same name", file.replaces_entry);
+        std::printf("; without -f it replaces entry %d", file.replaces_entry);
+        // A name that differs from this one, which the file system takes
+        // for the same (Windows: abc and ABC), is named.
+        const char* other = file.name;
+        for (int32_t k = 0; k < disk.file_count; ++k) {
+            const PlannedFile& earlier = disk.files[k].planned;
+            if (earlier.disk == file.replaces_disk && earlier.entry_index == file.replaces_entry) {
+                other = earlier.name;
+            }
+        }
+        if (std::strcmp(other, file.name) == 0) {
+            std::printf(" of the same name");
+        } else {
+            std::printf(", ");
+            print_name(bytes_of(other), std::strlen(other), utf8, 0);
+            std::printf(", which the file system takes for the same name");
+        }
     }
     if (facts.name_split) {
         std::printf("; the name rule wrote '#' for the second byte of a Shift-JIS character: the name reads ");
@@ -311,7 +330,7 @@ void print_file_lines(const DiskFacts& disk, bool utf8)
             std::printf("%4s", "-");
         }
         std::printf(" %5d ", entry.file_size);
-        print_file_state(disk.files[k], utf8);
+        print_file_state(disk.files[k], disk, utf8);
         std::printf("\n");
     }
 }
