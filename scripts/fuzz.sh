@@ -4,12 +4,12 @@
 # makes, replays the seeds and every input kept in fuzz/regressions, then runs
 # each target for a bounded time. Any finding fails the script.
 #
-#   scripts/fuzz.sh                 30 seconds a target
+#   scripts/fuzz.sh                 2 minutes a target
 #   FUZZ_SECONDS=600 scripts/fuzz.sh
 #   FUZZ_TARGETS="reader" scripts/fuzz.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-30}
+seconds=${FUZZ_SECONDS:-120}
 read -r -a targets <<<"${FUZZ_TARGETS:-reader volume cutter}"
 build="build-fuzz"
 jobs=$(nproc)
