@@ -19,12 +19,6 @@ namespace {
 
 const std::string kD88info = program_under_test("d88info", D88INFO_EXE);
 
-bool windows_programs()
-{
-    const char* host = std::getenv("D88_PROGRAM_HOST");
-    return host != nullptr && std::string(host) == "windows";
-}
-
 struct Entry {
     std::string name, ext; // as the directory stores them, padded with spaces
     int posix_replaces;    // the earlier entry that this one replaces without -f, or -1
@@ -150,7 +144,7 @@ struct Tree {
 
 TEST(HostNames, EveryEntryIsAFileWithFAndOnlyWhatThePlanReplacesIsMissingWithout)
 {
-    const bool windows = windows_programs();
+    const bool windows = programs_write_windows_names();
     const Bytes c = container();
 
     // What d88info -l of the programs under test says, held against the table.
