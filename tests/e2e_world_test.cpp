@@ -307,13 +307,21 @@ TEST(WorldShapes, NamesAreShownForPeople)
         ASSERT_EQ(text.exit_code, 0);
         const RunResult utf8 = run_info(container, {"-l", "-u"});
         ASSERT_EQ(utf8.exit_code, 0);
-        EXPECT_TRUE(contains(text.out, "         0 " + k.listed)) << text.out;
-        EXPECT_TRUE(contains(utf8.out, "         0 " + k.listed_u)) << utf8.out;
         // One line a disk, a file: no control byte reaches the text.
         for (const char c : text.out + utf8.out) {
             EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
         }
-        const std::string stored = k.name.substr(0, k.name.find(' ')) + "." + k.ext;
+        std::string stored = k.name.substr(0, k.name.find(' ')) + "." + k.ext;
+        if (programs_write_windows_names() && k.note.empty()) {
+            // Windows' names hold no control byte: the name rule writes '#'.
+            for (char& c : stored) {
+                c = static_cast<unsigned char>(c) < 0x20 ? '#' : c;
+            }
+            EXPECT_TRUE(contains(text.out, "         0 " + stored)) << text.out;
+        } else {
+            EXPECT_TRUE(contains(text.out, "         0 " + k.listed)) << text.out;
+            EXPECT_TRUE(contains(utf8.out, "         0 " + k.listed_u)) << utf8.out;
+        }
         if (!k.note.empty()) {
             // The stored name's backslash, shown as our lines show one.
             EXPECT_TRUE(contains(text.out, k.note + "\x83\\x5C\x83t\x83g.BAS")) << text.out;

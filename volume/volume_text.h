@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console.h"
 #include "run_plan.h"
 #include "volume_run.h"
 
@@ -64,10 +65,15 @@ void format_name(char* out, size_t size, const char* name);
 // The same for the length bytes of a name that may hold a 0x00 byte.
 void format_name_bytes(char* out, size_t size, const uint8_t* name, size_t length);
 
-// The length bytes of a name as a person reads them: with decoded, decoded
-// from Shift-JIS to UTF-8 for a terminal that reads UTF-8, control bytes, a
-// backslash of its own and bytes that do not decode as \xNN; otherwise, or
-// where the system has no converter, as format_name_bytes writes them.
+// The length bytes of a name as a person reads them where terminal reads the
+// text: for a terminal that reads UTF-8, decoded from Shift-JIS to UTF-8,
+// control bytes, a backslash of its own and bytes that do not decode as \xNN;
+// otherwise, or where the system has no converter, as format_name_bytes
+// writes them, and also every byte that the terminal may act on
+// (platform::terminal_acts_on: on LANG=C's, 0x80 to 0x9F).
+void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length, platform::Terminal terminal);
+
+// The same, decoded for a terminal that reads UTF-8 or escaped for a file.
 void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length, bool decoded);
 
 // "N of M bytes not read from this disk (first: track T sector R); " and what
