@@ -141,6 +141,8 @@ CellState cell_state(bool reached, const SectorTrouble& place)
         return CellState::PastCount;
     case SectorLack::NotSearched:
         return CellState::NotSearched;
+    case SectorLack::PastEnd:
+        return CellState::Missing;
     }
     return CellState::Missing;
 }
