@@ -149,7 +149,7 @@ int write_page(FileSink& out, const Options& options)
     Page page(out);
     ContainerSurvey survey;
     for (const char* path : options.paths) {
-        const int error = surveyor->survey(path, SurveyOptions{true, true}, survey);
+        const int error = surveyor->survey(path, page.survey_options(), survey);
         if (error != 0) {
             report(path, error);
             page.add_unopened(path, error);
