@@ -25,7 +25,8 @@ chosen cell stands in view beside it; a screenshot of each is kept in the
 output folder. Every glyph has a contrast of 4.5:1 at least on its state's
 colour, as the page's style computes them, and every two states differ by the
 shape of their glyph or by their colour under simulated protanopia,
-deuteranopia and tritanopia.
+deuteranopia and tritanopia. The README's picture of the page is taken here
+too (picture.png).
 
 Exits 77 (CTest's skip) with the reason when the browser cannot be had."""
 import argparse
@@ -712,6 +713,19 @@ def check_layout(driver, args, name, page, width, height, scale, label):
     check(png_not_blank(shot), "%s at %s: the screenshot is blank" % (name, label))
 
 
+def take_picture(driver, args):
+    """The picture of the page in the README (docs/d88info-map.png): the damaged container's disk 0, its cell of
+    a data CRC error chosen, the file it spoils named and its bytes beside it."""
+    viewport(driver, 1280, 720)
+    load(driver, os.path.join(args.out, "damaged.html"))
+    driver.execute_script("""
+        var cell = document.querySelector('section.disk .map i[data-s=data_crc]');
+        cell.click();
+        document.querySelector('section.disk h3').scrollIntoView();""")
+    shot = os.path.join(args.out, "picture.png")
+    check(driver.save_screenshot(shot) and png_not_blank(shot), "no picture of the damaged page")
+
+
 def check_layouts(driver, args, name, page):
     for width, height, scale, label in ((390, 844, 1, "390px"), (683, 330, 2, "683px-zoom200"),
                                         (1024, 700, 1, "1024px"), (1400, 900, 1, "1400px")):
@@ -905,6 +919,7 @@ def main():
         check_colours(driver)
         check_keys_and_sorting(driver, mixed, mixed_disks)
         check_layouts(driver, args, "damaged", os.path.join(args.out, "damaged.html"))
+        take_picture(driver, args)
         check_layouts(driver, args, "cut-other", os.path.join(args.out, "cut-other.html"))
         if os.path.exists(truncated_real):
             # It ends after the first record of its last track.
