@@ -101,11 +101,11 @@ Bytes truncated_fixed()
     return cut_inside(v.to_disk("CUT FIXED"), 50, 3, 300);
 }
 
-// Ten tracks of 16 records of 256 bytes (size code 1), cut inside record 2
-// of track 9, the last.
+// Eleven tracks of 16 records of 256 bytes (size code 1), cut inside record
+// 2 of track 9: track 10 begins past the container's end.
 Bytes truncated_other()
 {
-    constexpr int kTracks = 10;
+    constexpr int kTracks = 11;
     constexpr int kRecords = 16;
     Disk disk;
     disk.name = "CUT OTHER";
@@ -116,7 +116,7 @@ Bytes truncated_other()
                                                     static_cast<uint8_t>(t * kRecords + r)));
         }
     }
-    return cut_inside(disk, kTracks - 1, 2, 100);
+    return cut_inside(disk, 9, 2, 100);
 }
 
 } // namespace
