@@ -419,6 +419,11 @@ void text_disk(Sink& out, const ContainerSurvey& container, const DiskSurvey& di
     print_disk_text(out, disk, container.length, shown, container.run, container.disk_count());
 }
 
+void text_file_state(Sink& out, const FileSurvey& file, const DiskSurvey& disk, bool utf8)
+{
+    print_file_state(out, file, disk, utf8);
+}
+
 void text_end(Sink& out, const ContainerSurvey& container, const Shown& shown)
 {
     print_container_text(out, container);

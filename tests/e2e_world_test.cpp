@@ -381,7 +381,10 @@ TEST(WorldShapes, StopLineShowsTheDiskNameOnOneLine)
     write_file(dir / "c.d88", build({v.to_disk("FIRST", {1, 37}), broken}));
     const RunResult pulled = run_program({kDirpull, "c.d88"}, dir.path());
     EXPECT_EQ(pulled.exit_code, 0);
-    EXPECT_EQ(pulled.err, directory_stop("c.d88", 1, "\\x1B]0;T\\x07\\x5CN\\x0A", 3072, 2, "missing"));
+    // The last track of the container lacks the record its headers count:
+    // the lookup runs into the container's end.
+    EXPECT_EQ(pulled.err, directory_stop("c.d88", 1, "\\x1B]0;T\\x07\\x5CN\\x0A", 3072, 2,
+                                         "the container ends before it"));
 }
 
 // ゲームディスク as a disk name: raw in the text, decoded with -u, both ways in

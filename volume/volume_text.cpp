@@ -125,14 +125,23 @@ void format_trouble(char* out, size_t size, const SectorTrouble& trouble)
     case SectorLack::AfterZeroCount:
         text.add("stored after a header that counts 0 sectors, where lookups stop");
         break;
-    case SectorLack::Short:
-        text.add("recorded with %d of its %d bytes", trouble.got, TrackLayout::sector_bytes(trouble.sector));
+    case SectorLack::Short: {
+        const int32_t bytes = TrackLayout::sector_bytes(trouble.sector);
+        if (trouble.got < trouble.recorded && trouble.got < bytes) {
+            text.add("the container ends after %d of its %d bytes", trouble.got, bytes);
+        } else {
+            text.add("recorded with %d of its %d bytes", trouble.got, bytes);
+        }
         break;
+    }
     case SectorLack::PastCount:
         text.add("not reached: %s", kPastCount);
         break;
     case SectorLack::NotSearched:
         text.add("not among the first %d records of its track, where the search stops", kSearchedRecords);
+        break;
+    case SectorLack::PastEnd:
+        text.add("%s", kPastEnd);
         break;
     }
 }

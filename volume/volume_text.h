@@ -20,6 +20,10 @@ inline constexpr char kBeyondReach[] = "beyond the reader's reach";
 // set, in every text that tells of one.
 inline constexpr char kPastCount[] = "stored after the end that the headers' sector count sets";
 
+// Where the container ends before a sector's record, in every text that
+// tells of one.
+inline constexpr char kPastEnd[] = "the container ends before it";
+
 // What dirpull makes of a file (run_plan.h), in words for people and as a
 // name for programs (JSON, the page's data-state), one row a state in the
 // order of FileState.
@@ -83,7 +87,8 @@ void format_shown_name(char* out, size_t size, const uint8_t* name, size_t lengt
 void format_unread(char* out, size_t size, const FileCoverage& coverage, int32_t file_size);
 
 // Why a sector did not give its place whole: "missing", "stored with size code
-// 3, not 2", "recorded with 100 of its 512 bytes", ...
+// 3, not 2", "recorded with 100 of its 512 bytes", "the container ends after
+// 904 of its 1024 bytes", ...
 void format_trouble(char* out, size_t size, const SectorTrouble& trouble);
 
 // "directory incomplete, N of 3584 bytes read (first sector not read whole:
