@@ -41,13 +41,16 @@ phase "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DD88_WERROR=ON -DD88_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-sanitize -j "$jobs"
+# The pages in the browser are the same bytes as in the build above; the
+# sanitizers watch d88info write them in the end-to-end tests.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_tests build-sanitize
+  run_tests build-sanitize -E '^Browser'
 
 phase "clang-tidy"
 mapfile -t sources < <(git ls-files 'd88/*.cpp' 'volume/*.cpp' 'platform/*.cpp' 'sectorcut/*.cpp' 'dirpull/*.cpp' \
   'd88info/*.cpp' ':!platform/*_windows.cpp') # checked against the Windows headers by windows_check.sh
-clang-tidy -p build-check --quiet "${sources[@]}"
+# A file at a time on each core; any finding fails (WarningsAsErrors).
+printf '%s\0' "${sources[@]}" | xargs -0 -P "$jobs" -n 1 clang-tidy -p build-check --quiet
 echo "clang-tidy: no findings in ${#sources[@]} files"
 
 phase "install, manual pages and Debian package"

@@ -6,7 +6,8 @@
 #                          (SCRIPT: the sourcing script's name)
 #   crlf                   a filter: every line ends in CR LF, as the Windows
 #                          C library's text streams write it
-#   run_tests BUILD        runs every test of the build folder BUILD; fails
+#   run_tests BUILD [ARG...]  runs every test of the build folder BUILD (ARGs
+#                          go to ctest, such as -E REGEX to leave some out); fails
 #                          when one failed; names the skipped ones with their
 #                          reasons, and fails on them too when CI is set (CI
 #                          has the sample and real-world containers that they
@@ -63,9 +64,10 @@ foreign_dlls() {
 
 run_tests() {
   local build=$1 log
+  shift
   log=$(mktemp)
   local status=0
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$log" || status=$?
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" | tee "$log" || status=$?
   if grep -q '(Skipped)' "$log"; then
     if [ -n "${CI:-}" ]; then
       echo "$script: tests were skipped in $build; with CI set a skipped test counts as a failure:" >&2

@@ -22,7 +22,9 @@
 #
 #   scripts/release_check.sh OUTDIR
 #
-# D88_NATIVE_BUILD names the build under test (default build-check, as
+# With D88_CHECKOUT_TESTED set (CI sets it after check.sh), a source archive
+# that holds this checkout's files byte for byte is not built and tested
+# again. D88_NATIVE_BUILD names the build under test (default build-check, as
 # check.sh leaves it; configured here if missing). KEEP_SCRATCH=1 keeps the
 # scratch folder.
 set -euo pipefail
@@ -70,18 +72,30 @@ echo "version $version: ${listed[*]}"
 echo "-- the source archive, built and tested on its own"
 tar -xzf "$out/$name.tar.gz" -C "$scratch"
 [ "$(ls "$scratch")" = "$name" ] || fail "$name.tar.gz does not hold the one folder $name/"
-diff <(cd "$scratch/$name" && find . -type f | sed 's|^\./||' | sort) <(git ls-files | sort) >/dev/null ||
-  echo "release_check: note: the source archive is not this checkout's file list (another commit?)"
-# The sample and real-world containers are beside this checkout, not beside the
-# unpacked source.
-cmake -S "$scratch/$name" -B "$scratch/source-build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DD88_WERROR=ON \
-  -DD88_SAMPLES_DIR="$root/../shared/samples" -DD88_REALWORLD_DIR="$root/../shared/realworld" >/dev/null
-cmake --build "$scratch/source-build" -j "$jobs" >/dev/null
-# In a subshell: run_tests ends the shell it runs in when a test fails, and
-# the log must be shown first.
-(run_tests "$scratch/source-build") >"$scratch/ctest.log" 2>&1 ||
-  fail "the tests of the source archive: $(grep -v -E '^ *(Start|[0-9]+/[0-9]+ Test) ' "$scratch/ctest.log")"
-grep -E '^[0-9]+% tests passed' "$scratch/ctest.log"
+# Whether the archive holds this checkout's files byte for byte, and no other.
+same_as_checkout() {
+  [ -z "$(git status --porcelain --untracked-files=no)" ] &&
+    diff <(cd "$scratch/$name" && find . -type f | sed 's|^\./||' | sort) <(git ls-files | sort) >/dev/null &&
+    git ls-files -z | (cd "$scratch/$name" && xargs -0 sha256sum) | (cd "$root" && sha256sum --quiet --strict -c -) \
+      >/dev/null 2>&1
+}
+if [ -n "${D88_CHECKOUT_TESTED:-}" ] && same_as_checkout; then
+  # CI has just built and tested this checkout (check.sh), and release.sh
+  # built these very files outside any checkout twice.
+  echo "the archive holds this checkout's files byte for byte, built and tested by check.sh"
+else
+  same_as_checkout || echo "release_check: note: the source archive is not this checkout's files (another commit?)"
+  # The sample and real-world containers are beside this checkout, not beside
+  # the unpacked source.
+  cmake -S "$scratch/$name" -B "$scratch/source-build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DD88_WERROR=ON \
+    -DD88_SAMPLES_DIR="$root/../shared/samples" -DD88_REALWORLD_DIR="$root/../shared/realworld" >/dev/null
+  cmake --build "$scratch/source-build" -j "$jobs" >/dev/null
+  # In a subshell: run_tests ends the shell it runs in when a test fails, and
+  # the log must be shown first.
+  (run_tests "$scratch/source-build") >"$scratch/ctest.log" 2>&1 ||
+    fail "the tests of the source archive: $(grep -v -E '^ *(Start|[0-9]+/[0-9]+ Test) ' "$scratch/ctest.log")"
+  grep -E '^[0-9]+% tests passed' "$scratch/ctest.log"
+fi
 
 echo "-- the Debian package"
 deb=$out/d88tools_${version}_amd64.deb
