@@ -262,6 +262,7 @@ void survey_disk(D88Reader& reader, RunPlan& plan, int64_t length, int32_t index
     disk.plan = plan.begin_disk(index);
     disk.readable = reader.media_type() >= 0; // the header was read
     disk.media = reader.media_type();
+    disk.write_protect = reader.write_protect();
     disk.size = reader.disk_size_field();
     disk.name = reader.disk_name();
     if (!disk.readable) {
@@ -344,6 +345,22 @@ SectorTrouble surveyed_place(void* user, int32_t track, int32_t sector)
 
 } // namespace
 
+struct SurveyPass {
+    explicit SurveyPass(D88Reader& reader, const SurveyOptions& options, int64_t length)
+        : run(reader), plan(reader, run, PlanOptions{}, NameCheck{}, PlaceCheck{surveyed_place, &surveyed}),
+          options(options), length(length)
+    {
+    }
+
+    VolumeRun run;
+    const DiskSurvey* surveyed = nullptr; // the disk whose places the plan asks
+    RunPlan plan;
+    TrackScratch scratch;
+    SurveyOptions options;
+    int64_t length;   // of the container
+    int32_t next = 0; // the disk to survey next
+};
+
 int32_t DiskSurvey::first_track_in(EntryState state, int32_t* count) const
 {
     int32_t first = -1;
@@ -365,6 +382,7 @@ Surveyor::~Surveyor() = default;
 
 int Surveyor::open(const char* path, int64_t* length)
 {
+    pass.reset();
     errno = 0;
     if (!container->open_stream(platform::open_file(path, "rb"))) {
         return errno != 0 ? errno : EIO;
@@ -380,34 +398,68 @@ int Surveyor::open(const char* path, int64_t* length)
 
 int Surveyor::survey(const char* path, const SurveyOptions& options, ContainerSurvey& survey)
 {
+    const int error = begin(path, options, survey);
+    if (error != 0) {
+        return error;
+    }
+    survey.disks.resize(static_cast<size_t>(container->disk_count()));
+    for (DiskSurvey& disk : survey.disks) {
+        next_disk(disk);
+        if (options.files) {
+            account(survey.run, disk);
+        }
+    }
+    if (options.hashes) {
+        hash_bytes(survey);
+    }
+    pass.reset();
+    container->open(nullptr);
+    return 0;
+}
+
+int Surveyor::begin(const char* path, const SurveyOptions& options, ContainerSurvey& survey)
+{
     survey = ContainerSurvey{};
     survey.path = path;
     const int error = open(path, &survey.length);
     if (error != 0) {
         return error;
     }
-    D88Reader& reader = *container;
-    survey_chain(reader, survey);
-    survey.disks.resize(static_cast<size_t>(reader.disk_count()));
-    if (options.hashes) {
-        hash_bytes(survey);
-    }
-    const auto run = std::make_unique<VolumeRun>(reader);
-    const DiskSurvey* surveyed = nullptr;
-    const auto plan = std::make_unique<RunPlan>(reader, *run, PlanOptions{}, NameCheck{},
-                                                PlaceCheck{surveyed_place, &surveyed});
-    TrackScratch scratch;
-    for (DiskSurvey& disk : survey.disks) {
-        surveyed = &disk;
-        survey_disk(reader, *plan, survey.length, static_cast<int32_t>(&disk - survey.disks.data()), scratch,
-                    disk);
-        if (options.files) {
-            survey_files(*plan, options.hashes, disk);
-            account(survey.run, disk);
-        }
-    }
-    container->open(nullptr);
+    survey_chain(*container, survey);
+    pass = std::make_unique<SurveyPass>(*container, options, survey.length);
     return 0;
+}
+
+bool Surveyor::next_disk(DiskSurvey& disk)
+{
+    if (pass == nullptr || pass->next >= container->disk_count()) {
+        return false;
+    }
+    disk = DiskSurvey{};
+    pass->surveyed = &disk;
+    survey_disk(*container, pass->plan, pass->length, pass->next, pass->scratch, disk);
+    if (pass->options.files) {
+        survey_files(pass->plan, pass->options.hashes, disk);
+    }
+    ++pass->next;
+    return true;
+}
+
+int32_t Surveyor::file_count() const
+{
+    int32_t count = 0;
+    if (pass != nullptr && pass->plan.disk().directory.complete()) {
+        pass->run.for_each_file([&](const DirEntry&, int32_t) { ++count; });
+    }
+    return count;
+}
+
+const uint8_t* Surveyor::file_data(const FileSurvey& file) const
+{
+    if (pass == nullptr || !entry_data_inside(file.entry)) {
+        return nullptr;
+    }
+    return pass->run.data(file.entry);
 }
 
 void Surveyor::hash_bytes(ContainerSurvey& survey)
