@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
-read -r -a targets <<<"${FUZZ_TARGETS:-reader volume info cutter}"
+read -r -a targets <<<"${FUZZ_TARGETS:-reader volume info diff cutter}"
 build="build-fuzz"
 jobs=$(nproc)
 
