@@ -278,14 +278,14 @@ void survey_disk(D88Reader& reader, RunPlan& plan, int64_t length, int32_t index
         disk.marks |= kMarkSizePastEnd;
     }
     disk.places.reserve(static_cast<size_t>(D88Reader::kTrackCount) * TrackLayout::kSectors);
+    find_header_end(reader, disk);
+    disk.tracks.resize(static_cast<size_t>(D88Reader::kTrackCount));
+    // Track after track, its places and then its records, so that the
+    // reader reads each track once.
     for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
         for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
             disk.places.push_back(classify_sector(reader, t, r));
         }
-    }
-    find_header_end(reader, disk);
-    disk.tracks.resize(static_cast<size_t>(D88Reader::kTrackCount));
-    for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
         survey_track(reader, t, scratch, disk);
     }
     judge_media(disk);
