@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <numeric>
 
+#include "platform.h"
 #include "sha256.h"
 #include "volume.h"
 
@@ -68,6 +71,12 @@ namespace {
 int32_t count_differing(const uint8_t* a, const uint8_t* b, int32_t count, int32_t* first)
 {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    if (first != nullptr) {
+        *first = -1;
+    }
+    if (count <= 0 || std::memcmp(a, b, static_cast<size_t>(count)) == 0) {
+        return 0; // most bytes of most dumps: the library's comparison is the fastest
+    }
     int32_t differing = 0;
     int32_t found = -1;
     int32_t i = 0;
@@ -273,6 +282,7 @@ bool Comparer::begin(const char* a, const char* b, Comparison& comparison, Compa
     for (size_t k = 0; k < std::size(sides); ++k) {
         trouble.side_b = k == 1;
         trouble.error = sides[k]->surveyor.open(paths[k], &facts[k]->length);
+        facts[k]->path = paths[k];
         if (trouble.error != 0) {
             return false;
         }
@@ -309,29 +319,44 @@ bool Comparer::begin(const char* a, const char* b, Comparison& comparison, Compa
 bool Comparer::compare_bytes(Comparison& comparison, CompareTrouble& trouble)
 {
     // Both are read whole, so that one that cannot be is trouble, not a
-    // difference.
-    SurveyedSide& a = *side_a;
-    SurveyedSide& b = *side_b;
-    const int64_t length = std::max(comparison.a.length, comparison.b.length);
-    for (int64_t at = 0; at < length; at += D88Reader::kMaxRawRead) {
-        int32_t got[2] = {};
-        SurveyedSide* const sides[] = {&a, &b};
-        const int64_t lengths[] = {comparison.a.length, comparison.b.length};
-        for (size_t k = 0; k < std::size(sides); ++k) {
-            const int64_t left = lengths[k] - at;
-            const auto wanted = static_cast<int32_t>(std::clamp<int64_t>(left, 0, D88Reader::kMaxRawRead));
-            got[k] = wanted > 0 ? sides[k]->reader().read_raw(at, sides[k]->bytes.data(), wanted) : 0;
-            if (got[k] < wanted) {
-                trouble.side_b = k == 1;
-                trouble.read = at + got[k];
-                return false;
-            }
+    // difference: in large pieces, each straight into a buffer of its own.
+    constexpr int64_t kPiece = int64_t{1} << 16;
+    const int64_t lengths[] = {comparison.a.length, comparison.b.length};
+    const char* const paths[] = {comparison.a.path.c_str(), comparison.b.path.c_str()};
+    std::FILE* streams[] = {nullptr, nullptr};
+    std::vector<uint8_t> pieces[] = {std::vector<uint8_t>(kPiece), std::vector<uint8_t>(kPiece)};
+    bool read = true;
+    for (size_t k = 0; k < std::size(streams) && read; ++k) {
+        errno = 0;
+        streams[k] = platform::open_file(paths[k], "rb");
+        trouble.side_b = k == 1;
+        trouble.error = streams[k] == nullptr ? (errno != 0 ? errno : EIO) : 0;
+        read = streams[k] != nullptr;
+    }
+    const int64_t length = std::max(lengths[0], lengths[1]);
+    for (int64_t at = 0; at < length && read; at += kPiece) {
+        size_t got[2] = {};
+        for (size_t k = 0; k < std::size(streams) && read; ++k) {
+            const auto wanted = static_cast<size_t>(std::clamp<int64_t>(lengths[k] - at, 0, kPiece));
+            got[k] = wanted > 0 ? std::fread(pieces[k].data(), 1, wanted, streams[k]) : 0;
+            trouble.side_b = k == 1;
+            trouble.read = at + static_cast<int64_t>(got[k]);
+            read = got[k] == wanted;
         }
         int32_t first = -1;
-        if (comparison.first_different_byte < 0 &&
-            count_differing(a.bytes.data(), b.bytes.data(), std::min(got[0], got[1]), &first) > 0) {
+        if (read && comparison.first_different_byte < 0 &&
+            count_differing(pieces[0].data(), pieces[1].data(), static_cast<int32_t>(std::min(got[0], got[1])),
+                            &first) > 0) {
             comparison.first_different_byte = at + first;
         }
+    }
+    for (std::FILE* stream : streams) {
+        if (stream != nullptr) {
+            std::fclose(stream);
+        }
+    }
+    if (!read) {
+        return false;
     }
     if (comparison.first_different_byte < 0 && comparison.a.length != comparison.b.length) {
         comparison.first_different_byte = std::min(comparison.a.length, comparison.b.length);
