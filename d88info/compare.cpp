@@ -319,7 +319,8 @@ bool Comparer::begin(const char* a, const char* b, Comparison& comparison, Compa
 bool Comparer::compare_bytes(Comparison& comparison, CompareTrouble& trouble)
 {
     // Both are read whole, so that one that cannot be is trouble, not a
-    // difference: in large pieces, each straight into a buffer of its own.
+    // difference: in pieces of 64 KiB, each straight into a buffer of its
+    // own, where the comparison finds them in the processor's cache.
     constexpr int64_t kPiece = int64_t{1} << 16;
     const int64_t lengths[] = {comparison.a.length, comparison.b.length};
     const char* const paths[] = {comparison.a.path.c_str(), comparison.b.path.c_str()};
