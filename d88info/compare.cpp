@@ -346,8 +346,8 @@ bool Comparer::compare_bytes(Comparison& comparison, CompareTrouble& trouble)
         }
         int32_t first = -1;
         if (read && comparison.first_different_byte < 0 &&
-            count_differing(pieces[0].data(), pieces[1].data(), static_cast<int32_t>(std::min(got[0], got[1])),
-                            &first) > 0) {
+            count_differing(pieces[0].data(), pieces[1].data(),
+                            static_cast<int32_t>(std::min(got[0], got[1])), &first) > 0) {
             comparison.first_different_byte = at + first;
         }
     }

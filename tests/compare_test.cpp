@@ -68,7 +68,10 @@ TEST(CompareShortcut, GivesWhatTheFullComparisonGives)
         std::function<Bytes()> container;
     };
     std::vector<Case> cases = {
-        {"two volumes", [] { return build({volume_disk("ONE"), volume_disk("TWO")}); }},
+        {"two volumes",
+         [] {
+             return build({volume_disk("ONE"), volume_disk("TWO")});
+         }},
         {"headers that count 0 sectors",
          [] {
              Disk d = volume_disk("ZERO");
@@ -99,7 +102,8 @@ TEST(CompareShortcut, GivesWhatTheFullComparisonGives)
              b.resize(b.size() - 700);
              return b;
          }},
-        {"bytes after the last disk", [] {
+        {"bytes after the last disk",
+         [] {
              Bytes b = build({volume_disk("TAIL")});
              b.insert(b.end(), 100, 0xAB);
              return b;
@@ -114,13 +118,16 @@ TEST(CompareShortcut, GivesWhatTheFullComparisonGives)
             break;
         }
         const std::string name = entry->d_name;
-        if (name.size() > 4 && (name.substr(name.size() - 4) == ".d88" || name.substr(name.size() - 4) == ".D77")) {
+        if (name.size() > 4 &&
+            (name.substr(name.size() - 4) == ".d88" || name.substr(name.size() - 4) == ".D77")) {
             real.push_back(kRealWorldDir + "/" + name);
         }
     }
     std::sort(real.begin(), real.end());
     for (const std::string& path : real) {
-        cases.push_back({path.c_str(), [path] { return read_file(path); }});
+        cases.push_back({path.c_str(), [path] {
+                             return read_file(path);
+                         }});
     }
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

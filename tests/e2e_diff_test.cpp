@@ -40,7 +40,8 @@ int le16_of(const Bytes& b, size_t at)
 int32_t le32_of(const Bytes& b, size_t at)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-                                static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+                                static_cast<uint32_t>(b[at + 2]) << 16 |
+                                static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
 // ---- what a container's bytes hold, read here on their own ----
@@ -108,7 +109,8 @@ std::vector<RawDisk> raw_disks(const Bytes& bytes)
                 record.size = le16_of(bytes, h + 14);
                 const size_t from = h + 16;
                 const size_t to = std::min(from + static_cast<size_t>(record.size), bytes.size());
-                record.data.assign(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to));
+                record.data.assign(bytes.begin() + static_cast<long>(from),
+                                   bytes.begin() + static_cast<long>(to));
                 at += 16 + record.size;
             }
             if (!records.empty()) {
@@ -126,10 +128,10 @@ std::vector<RawDisk> raw_disks(const Bytes& bytes)
 // ---- what a comparison must say, from the two containers' bytes ----
 
 const std::vector<std::string> kPlaceOutcomes = {"same", "data", "marks", "size", "only_a", "only_b"};
-const std::vector<std::string> kPlaceWords = {"same", "data differ", "status or marks differ",
-                                              "stored in another size", "only in A", "only in B"};
+const std::vector<std::string> kPlaceWords = {
+    "same", "data differ", "status or marks differ", "stored in another size", "only in A", "only in B"};
 const std::vector<std::string> kFileOutcomes = {"same", "bytes", "state", "entry", "only_a", "only_b"};
-const std::vector<std::string> kFileWords = {"same",         "different bytes", "state changed",
+const std::vector<std::string> kFileWords = {"same",          "different bytes", "state changed",
                                              "entry changed", "only in A",       "only in B"};
 
 struct Place {
@@ -245,7 +247,8 @@ std::string hex_sha256(const Bytes& bytes)
 
 std::string id_key(const RawRecord& r)
 {
-    return std::to_string(r.c) + "/" + std::to_string(r.h) + "/" + std::to_string(r.r) + "/" + std::to_string(r.n);
+    return std::to_string(r.c) + "/" + std::to_string(r.h) + "/" + std::to_string(r.r) + "/" +
+           std::to_string(r.n);
 }
 
 // The places of a track both disks hold, paired by ID and their number
@@ -295,9 +298,9 @@ void compare_track(int t, const std::vector<RawRecord>& a, const std::vector<Raw
                 }
             }
             place.outcome = ra.size != rb.size || ra.data.size() != rb.data.size() ? "size"
-                            : place.differing > 0                                   ? "data"
-                            : !place.fields.empty()                                 ? "marks"
-                                                                                    : "same";
+                            : place.differing > 0                                  ? "data"
+                            : !place.fields.empty()                                ? "marks"
+                                                                                   : "same";
         }
         ++disk.counts.places[place.outcome];
         if (place.outcome != "same") {
@@ -347,7 +350,8 @@ std::vector<FilePlace> differing_places(const model::File& own, const model::Fil
 
 FileSide side_of(const model::File& file, bool differs)
 {
-    return FileSide{file.name, file.state, differs && file.state != "outside" ? hex_sha256(file.bytes) : "", {}};
+    return FileSide{
+        file.name, file.state, differs && file.state != "outside" ? hex_sha256(file.bytes) : "", {}};
 }
 
 void compare_files(const std::vector<model::File>& a, const std::vector<model::File>& b, Disk2& disk)
@@ -407,8 +411,8 @@ void compare_files(const std::vector<model::File>& a, const std::vector<model::F
                     places_b = differing_places(*fb, *fa);
                 }
             }
-            file.outcome = file.differing > 0    ? "bytes"
-                           : file.state_changed  ? "state"
+            file.outcome = file.differing > 0     ? "bytes"
+                           : file.state_changed   ? "state"
                            : !file.fields.empty() ? "entry"
                                                   : "same";
             const bool differs = file.outcome != "same";
@@ -445,17 +449,19 @@ Expected expect(const Bytes& a, const Bytes& b)
         if (da == nullptr || db == nullptr) {
             const RawDisk& only = da != nullptr ? *da : *db;
             for (const auto& [t, records] : only.tracks) {
-                disk.counts.places[disk.in == "a" ? "only_a" : "only_b"] += static_cast<long long>(records.size());
+                disk.counts.places[disk.in == "a" ? "only_a" : "only_b"] +=
+                    static_cast<long long>(records.size());
             }
             disk.counts.files[disk.in == "a" ? "only_a" : "only_b"] +=
                 static_cast<long long>((da != nullptr ? run_a : run_b).files[d].size());
             continue;
         }
-        const std::vector<std::pair<const char*, bool>> header = {{"name", da->name != db->name},
-                                                                  {"media_type", da->media != db->media},
-                                                                  {"write_protect", da->protect != db->protect},
-                                                                  {"size", da->size != db->size},
-                                                                  {"tracks_present", da->present != db->present}};
+        const std::vector<std::pair<const char*, bool>> header = {
+            {"name", da->name != db->name},
+            {"media_type", da->media != db->media},
+            {"write_protect", da->protect != db->protect},
+            {"size", da->size != db->size},
+            {"tracks_present", da->present != db->present}};
         for (const auto& [name, differ] : header) {
             if (differ) {
                 disk.header.insert(name);
@@ -519,9 +525,10 @@ std::vector<Place> places_of(const JsonValue& disk)
     for (const JsonValue& p : disk["places"].items) {
         places.push_back(Place{static_cast<int>(p["track"].integer()), static_cast<int>(p["c"].integer()),
                                static_cast<int>(p["h"].integer()), static_cast<int>(p["r"].integer()),
-                               static_cast<int>(p["n"].integer()), static_cast<int>(p["occurrence"].integer()),
-                               p["outcome"].text, number_or(p["differing_bytes"], -1),
-                               number_or(p["first_difference"], -1), strings_of(p["fields"])});
+                               static_cast<int>(p["n"].integer()),
+                               static_cast<int>(p["occurrence"].integer()), p["outcome"].text,
+                               number_or(p["differing_bytes"], -1), number_or(p["first_difference"], -1),
+                               strings_of(p["fields"])});
     }
     return places;
 }
@@ -531,7 +538,8 @@ std::optional<FileSide> file_side_of(const JsonValue& side)
     if (side.is_null()) {
         return std::nullopt;
     }
-    FileSide out{side["name"].text, side["state"].text, side["sha256"].is_null() ? "" : side["sha256"].text, {}};
+    FileSide out{
+        side["name"].text, side["state"].text, side["sha256"].is_null() ? "" : side["sha256"].text, {}};
     for (const JsonValue& p : side["places"].items) {
         out.places.push_back({static_cast<int>(p["track"].integer()), static_cast<int>(p["sector"].integer()),
                               static_cast<int>(p["bytes"].integer())});
@@ -574,8 +582,10 @@ std::string tracks_text(const Counts& c)
 {
     std::string text;
     const char* separator = "; tracks: ";
-    for (const auto& [n, word] : std::vector<std::pair<int, const char*>>{
-             {c.only_a_tracks, "only in A"}, {c.only_b_tracks, "only in B"}, {c.other_order, "in another order"}}) {
+    for (const auto& [n, word] :
+         std::vector<std::pair<int, const char*>>{{c.only_a_tracks, "only in A"},
+                                                  {c.only_b_tracks, "only in B"},
+                                                  {c.other_order, "in another order"}}) {
         if (n > 0) {
             text += separator + std::to_string(n) + " " + word;
             separator = ", ";
@@ -598,7 +608,8 @@ std::string disk_line(size_t index, const Disk2& disk)
             files += n;
         }
         return line + "only in " + (disk.in == "a" ? "A" : "B") + ": " + std::to_string(places) +
-               (places == 1 ? " place, " : " places, ") + std::to_string(files) + (files == 1 ? " file" : " files");
+               (places == 1 ? " place, " : " places, ") + std::to_string(files) +
+               (files == 1 ? " file" : " files");
     }
     line += counts_text(disk.counts.places, kPlaceOutcomes, kPlaceWords, "place", "places") + "; " +
             counts_text(disk.counts.files, kFileOutcomes, kFileWords, "file", "files");
@@ -606,11 +617,12 @@ std::string disk_line(size_t index, const Disk2& disk)
         line += "; header: ";
         const char* separator = "";
         // In the order of the header's fields.
-        for (const auto& [json, word] : std::vector<std::pair<const char*, const char*>>{{"name", "name"},
-                                                                                         {"media_type", "media"},
-                                                                                         {"write_protect", "write protect"},
-                                                                                         {"size", "size"},
-                                                                                         {"tracks_present", "tracks"}}) {
+        for (const auto& [json, word] :
+             std::vector<std::pair<const char*, const char*>>{{"name", "name"},
+                                                              {"media_type", "media"},
+                                                              {"write_protect", "write protect"},
+                                                              {"size", "size"},
+                                                              {"tracks_present", "tracks"}}) {
             if (disk.header.count(json) != 0) {
                 line += separator;
                 line += word;
@@ -641,8 +653,8 @@ std::string whole_line(const Expected& x)
         headers += disk.header.empty() ? 0 : 1;
     }
     const size_t disks = x.disks.size();
-    std::string line = "A a.d88, B b.d88: " + std::to_string(disks) + (disks == 1 ? " disk" : " disks") + ": " +
-                       std::to_string(both) + " in both";
+    std::string line = "A a.d88, B b.d88: " + std::to_string(disks) + (disks == 1 ? " disk" : " disks") +
+                       ": " + std::to_string(both) + " in both";
     if (only_a > 0) {
         line += ", " + std::to_string(only_a) + " only in A";
     }
@@ -661,7 +673,8 @@ std::string whole_line(const Expected& x)
     return line + (x.same_bytes ? "; the same, byte for byte" : "; the same, though not byte for byte");
 }
 
-RunResult run_diff(const Bytes& a, const Bytes& b, const std::vector<std::string>& options, const ScratchDir& dir)
+RunResult run_diff(const Bytes& a, const Bytes& b, const std::vector<std::string>& options,
+                   const ScratchDir& dir)
 {
     write_file(dir / "a.d88", a);
     write_file(dir / "b.d88", b);
@@ -695,18 +708,20 @@ void check_comparison(const Bytes& a, const Bytes& b, int exit_code)
         EXPECT_EQ(files_of(disk), want.files);
         std::set<std::pair<int, std::string>> tracks;
         for (const JsonValue& t : disk["tracks"].items) {
-            const std::string what = t["only"].is_null()         ? "other_order"
-                                     : t["only"].text == "a"     ? "only_a"
-                                                                 : "only_b";
+            const std::string what = t["only"].is_null()     ? "other_order"
+                                     : t["only"].text == "a" ? "only_a"
+                                                             : "only_b";
             tracks.insert({static_cast<int>(t["track"].integer()), what});
         }
         EXPECT_EQ(tracks, want.tracks);
         for (size_t k = 0; k < kPlaceOutcomes.size(); ++k) {
-            const long long n = want.counts.places.count(kPlaceOutcomes[k]) ? want.counts.places.at(kPlaceOutcomes[k]) : 0;
+            const long long n =
+                want.counts.places.count(kPlaceOutcomes[k]) ? want.counts.places.at(kPlaceOutcomes[k]) : 0;
             EXPECT_EQ(disk["summary"]["places"][kPlaceOutcomes[k]].integer(), n) << kPlaceOutcomes[k];
         }
         for (size_t k = 0; k < kFileOutcomes.size(); ++k) {
-            const long long n = want.counts.files.count(kFileOutcomes[k]) ? want.counts.files.at(kFileOutcomes[k]) : 0;
+            const long long n =
+                want.counts.files.count(kFileOutcomes[k]) ? want.counts.files.at(kFileOutcomes[k]) : 0;
             EXPECT_EQ(disk["summary"]["files"][kFileOutcomes[k]].integer(), n) << kFileOutcomes[k];
         }
     }
@@ -835,8 +850,16 @@ const std::vector<DiffCase>& diff_cases()
          },
          1},
         {"records of one ID paired in stored order",
-         [] { return built([](std::vector<Disk>& d) { d[0].tracks[4].sectors.push_back(sector(2, 0, 1, 3, 6, 1024, 0x11)); }); },
-         [] { return built([](std::vector<Disk>& d) { d[0].tracks[4].sectors.push_back(sector(2, 0, 1, 3, 6, 1024, 0x22)); }); },
+         [] {
+             return built([](std::vector<Disk>& d) {
+                 d[0].tracks[4].sectors.push_back(sector(2, 0, 1, 3, 6, 1024, 0x11));
+             });
+         },
+         [] {
+             return built([](std::vector<Disk>& d) {
+                 d[0].tracks[4].sectors.push_back(sector(2, 0, 1, 3, 6, 1024, 0x22));
+             });
+         },
          1},
         {"a file renamed, its bytes the same", [] { return built(); },
          [] {
@@ -910,50 +933,19 @@ TEST(Diff, EveryPlaceAndFileAsTheBytesGiveThem)
     }
 }
 
-// The command line of a comparison: trouble, a wrong command line among it,
-// is exit code 2, and named on standard error; nothing is compared then.
-TEST(Diff, TroubleIsExitCodeTwo)
+namespace {
+
+struct CommandCase {
+    const char* what;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err; // the whole of standard error
+    bool prints;
+};
+
+void check_commands(const ScratchDir& dir, const std::vector<CommandCase>& cases)
 {
-    ScratchDir dir;
-    write_file(dir / "c.d88", build(base_disks()));
-    // A container longer than the reader's positions reach, its bytes not
-    // stored (a sparse file).
-    {
-        std::FILE* big = std::fopen((dir / "big.d88").c_str(), "wb");
-        ASSERT_NE(big, nullptr);
-        ASSERT_EQ(std::fseek(big, 0x80000000L, SEEK_SET), 0);
-        ASSERT_EQ(std::fputc(0, big), 0);
-        ASSERT_EQ(std::fclose(big), 0);
-    }
-    const std::string usage = run_program({kD88info, "--help"}, dir.path()).out;
-    ASSERT_EQ(usage.rfind("Usage: d88info", 0), 0U);
-    struct Case {
-        const char* what;
-        std::vector<std::string> args;
-        int exit_code;
-        std::string err; // the whole of standard error
-        bool prints;
-    };
-    const std::vector<Case> cases = {
-        {"the same container twice", {"c.d88", "c.d88", "--diff"}, 0, "", true},
-        {"one container", {"c.d88", "--diff"}, 2, "d88info: --diff: two containers are compared, 1 given\n" + usage,
-         false},
-        {"three containers", {"--diff", "c.d88", "c.d88", "c.d88"}, 2,
-         "d88info: --diff: two containers are compared, 3 given\n" + usage, false},
-        {"with -l", {"c.d88", "c.d88", "--diff", "-l"}, 2, "d88info: --diff: not with -l\n" + usage, false},
-        {"with -s", {"c.d88", "c.d88", "-s", "--diff"}, 2, "d88info: --diff: not with -s\n" + usage, false},
-        {"an unknown option", {"c.d88", "-x", "c.d88", "--diff"}, 2, "d88info: -x: unknown option\n" + usage, false},
-        {"with --html: no page yet", {"c.d88", "c.d88", "--diff", "--html"}, 2,
-         "d88info: --diff: there is no page of a comparison yet; leave out --html\n", false},
-        {"A cannot be opened", {"none.d88", "c.d88", "--diff"}, 2, "d88info: none.d88: No such file or directory\n",
-         false},
-        {"B is a folder", {"c.d88", ".", "--diff", "-j"}, 2, "d88info: .: Is a directory\n", false},
-        {"B past the reader's reach", {"c.d88", "big.d88", "--diff"}, 2,
-         "d88info: big.d88: cannot be compared: it holds bytes past byte 2147483647, beyond the reader's reach\n",
-         false},
-        {"--help among it", {"c.d88", "--diff", "--help"}, 0, "", true},
-    };
-    for (const Case& k : cases) {
+    for (const CommandCase& k : cases) {
         SCOPED_TRACE(k.what);
         std::vector<std::string> argv = {kD88info};
         argv.insert(argv.end(), k.args.begin(), k.args.end());
@@ -962,6 +954,83 @@ TEST(Diff, TroubleIsExitCodeTwo)
         EXPECT_EQ(run.err, k.err);
         EXPECT_EQ(!run.out.empty(), k.prints) << run.out;
     }
+}
+
+} // namespace
+
+// The command line of a comparison: trouble, a wrong command line among it,
+// is exit code 2, and named on standard error; nothing is compared then.
+TEST(Diff, CommandLineTroubleIsExitCodeTwo)
+{
+    ScratchDir dir;
+    write_file(dir / "c.d88", build(base_disks()));
+    const std::string usage = run_program({kD88info, "--help"}, dir.path()).out;
+    ASSERT_EQ(usage.rfind("Usage: d88info", 0), 0U);
+    check_commands(dir, {
+                            {"the same container twice", {"c.d88", "c.d88", "--diff"}, 0, "", true},
+                            {"one container",
+                             {"c.d88", "--diff"},
+                             2,
+                             "d88info: --diff: two containers are compared, 1 given\n" + usage,
+                             false},
+                            {"three containers",
+                             {"--diff", "c.d88", "c.d88", "c.d88"},
+                             2,
+                             "d88info: --diff: two containers are compared, 3 given\n" + usage,
+                             false},
+                            {"with -l",
+                             {"c.d88", "c.d88", "--diff", "-l"},
+                             2,
+                             "d88info: --diff: not with -l\n" + usage,
+                             false},
+                            {"with -s",
+                             {"c.d88", "c.d88", "-s", "--diff"},
+                             2,
+                             "d88info: --diff: not with -s\n" + usage,
+                             false},
+                            {"an unknown option",
+                             {"c.d88", "-x", "c.d88", "--diff"},
+                             2,
+                             "d88info: -x: unknown option\n" + usage,
+                             false},
+                            {"with --html: no page yet",
+                             {"c.d88", "c.d88", "--diff", "--html"},
+                             2,
+                             "d88info: --diff: there is no page of a comparison yet; leave out --html\n",
+                             false},
+                            {"A cannot be opened",
+                             {"none.d88", "c.d88", "--diff"},
+                             2,
+                             "d88info: none.d88: No such file or directory\n",
+                             false},
+                            {"--help among it", {"c.d88", "--diff", "--help"}, 0, "", true},
+                        });
+}
+
+// What the host refuses is trouble too, in the system's words: a folder, a
+// container longer than the reader's positions reach (a sparse file, its
+// bytes not stored), standard output that cannot be written.
+TEST(Diff, HostTroubleIsExitCodeTwo)
+{
+    ScratchDir dir;
+    write_file(dir / "c.d88", build(base_disks()));
+    {
+        std::FILE* big = std::fopen((dir / "big.d88").c_str(), "wb");
+        ASSERT_NE(big, nullptr);
+        ASSERT_EQ(std::fseek(big, 0x80000000L, SEEK_SET), 0);
+        ASSERT_EQ(std::fputc(0, big), 0);
+        ASSERT_EQ(std::fclose(big), 0);
+    }
+    check_commands(
+        dir, {
+                 {"B is a folder", {"c.d88", ".", "--diff", "-j"}, 2, "d88info: .: Is a directory\n", false},
+                 {"B past the reader's reach",
+                  {"c.d88", "big.d88", "--diff"},
+                  2,
+                  "d88info: big.d88: cannot be compared: it holds bytes past byte 2147483647, beyond the "
+                  "reader's reach\n",
+                  false},
+             });
     // Standard output that cannot be written is trouble too.
     const RunResult full =
         run_program({"/bin/sh", "-c", "\"$0\" c.d88 c.d88 --diff >/dev/full", kD88info}, dir.path());
@@ -991,7 +1060,8 @@ Bytes without_record(Bytes bytes, int t, int index)
     bytes.erase(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + length);
     const auto put32 = [&](size_t where, int32_t value) {
         for (int k = 0; k < 4; ++k) {
-            bytes[where + static_cast<size_t>(k)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * k));
+            bytes[where + static_cast<size_t>(k)] =
+                static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * k));
         }
     };
     for (int k = 0; k < 164; ++k) {
@@ -1023,8 +1093,10 @@ std::vector<std::string> containers_in(const std::string& dir)
     }
     while (const dirent* entry = readdir(folder)) {
         std::string lower = entry->d_name;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (lower.size() > 4 && (lower.rfind(".d88") == lower.size() - 4 || lower.rfind(".d77") == lower.size() - 4)) {
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (lower.size() > 4 &&
+            (lower.rfind(".d88") == lower.size() - 4 || lower.rfind(".d77") == lower.size() - 4)) {
             names.push_back(entry->d_name);
         }
     }
@@ -1044,7 +1116,8 @@ TEST(Diff, TheExampleWithAChangedByteAgainstTheExampleWithoutARecord)
     const Bytes example = read_file(kSourceDir + "/examples/example.d88");
     Bytes changed = example;
     const size_t sector_3 = record_at(example, 0, 1, 2);
-    ASSERT_EQ(Bytes(example.begin() + static_cast<long>(sector_3), example.begin() + static_cast<long>(sector_3) + 4),
+    ASSERT_EQ(Bytes(example.begin() + static_cast<long>(sector_3),
+                    example.begin() + static_cast<long>(sector_3) + 4),
               (Bytes{0x00, 0x01, 0x03, 0x03}));
     changed[sector_3 + 16 + 100] ^= 0x55;
     const Bytes removed = without_record(example, 4, 0);
@@ -1066,7 +1139,8 @@ TEST(Diff, TheExampleWithAChangedByteAgainstTheExampleWithoutARecord)
     const JsonValue& disk = doc["disks"][0];
     std::vector<Place> places = places_of(disk);
     std::sort(places.begin(), places.end());
-    EXPECT_EQ(places, (std::vector<Place>{{1, 0, 1, 3, 3, 0, "data", 1, 100, {}}, {4, 2, 0, 1, 3, 0, "only_a", -1, -1, {}}}));
+    EXPECT_EQ(places, (std::vector<Place>{{1, 0, 1, 3, 3, 0, "data", 1, 100, {}},
+                                          {4, 2, 0, 1, 3, 0, "only_a", -1, -1, {}}}));
     ASSERT_EQ(disk["files"].size(), 2U);
     const JsonValue* loader = find_file(disk, 1);
     const JsonValue* score = find_file(disk, 4);
@@ -1085,10 +1159,11 @@ TEST(Diff, TheExampleWithAChangedByteAgainstTheExampleWithoutARecord)
 
     const RunResult same = run_program({kD88info, "example.d88", "example.d88", "--diff"}, dir.path());
     EXPECT_EQ(same.exit_code, 0);
-    EXPECT_EQ(same.out, "disk 0 [GAMES DISK]: 504 places: 504 same; 4 files: 4 same\n"
-                        "disk 1 [TOOLS]: 504 places: 504 same; 3 files: 3 same\n"
-                        "A example.d88, B example.d88: 2 disks: 2 in both; 1008 places: 1008 same; 7 files: 7 same; "
-                        "the same, byte for byte\n");
+    EXPECT_EQ(same.out,
+              "disk 0 [GAMES DISK]: 504 places: 504 same; 4 files: 4 same\n"
+              "disk 1 [TOOLS]: 504 places: 504 same; 3 files: 3 same\n"
+              "A example.d88, B example.d88: 2 disks: 2 in both; 1008 places: 1008 same; 7 files: 7 same; "
+              "the same, byte for byte\n");
 }
 
 // Each real-world container against a copy with one byte changed in the
@@ -1125,18 +1200,28 @@ TEST(Diff, RealWorldContainersAgainstACopyWithThreeBytesChanged)
             const RawRecord& data = last.back();
             ASSERT_NE(status.at, data.at) << "a container of one record";
             copy[status.at + 8] ^= 0xB0;
-            changed.push_back({first_track, status.c, status.h, status.r, status.n, 0, "marks", 0, -1, {"status"}});
+            changed.push_back(
+                {first_track, status.c, status.h, status.r, status.n, 0, "marks", 0, -1, {"status"}});
             if (!data.data.empty()) {
                 copy[data.at + 16] ^= 0xFF;
-                changed.push_back({last_track, data.c, data.h, data.r, data.n,
-                                   numbered(last, last.size() - 1), "data", 1, 0, {}});
+                changed.push_back({last_track,
+                                   data.c,
+                                   data.h,
+                                   data.r,
+                                   data.n,
+                                   numbered(last, last.size() - 1),
+                                   "data",
+                                   1,
+                                   0,
+                                   {}});
             }
         }
         std::sort(changed.begin(), changed.end());
         ScratchDir dir;
         write_file(dir / "original.d88", original);
         write_file(dir / "copy.d88", copy);
-        const RunResult json = run_program({kD88info, "original.d88", "copy.d88", "--diff", "-j"}, dir.path());
+        const RunResult json =
+            run_program({kD88info, "original.d88", "copy.d88", "--diff", "-j"}, dir.path());
         EXPECT_EQ(json.exit_code, 1) << json.err;
         const JsonValue doc = parse_json(json.out);
         EXPECT_EQ(doc["summary"]["disks_both"].integer(), static_cast<long long>(disks.size()));
@@ -1149,19 +1234,20 @@ TEST(Diff, RealWorldContainersAgainstACopyWithThreeBytesChanged)
         std::vector<Place> places = places_of(disk);
         std::sort(places.begin(), places.end());
         EXPECT_EQ(places, changed);
-        EXPECT_EQ(disk["summary"]["places"]["same"].integer(), records - static_cast<long long>(changed.size()));
+        EXPECT_EQ(disk["summary"]["places"]["same"].integer(),
+                  records - static_cast<long long>(changed.size()));
         for (size_t d = 1; d < doc["disks"].size(); ++d) {
             EXPECT_EQ(doc["disks"][d]["places"].size(), 0U) << "disk " << d;
         }
         const RunResult text = run_program({kD88info, "original.d88", "copy.d88", "--diff"}, dir.path());
         EXPECT_EQ(text.exit_code, 1);
         char protect[64];
-        std::snprintf(protect, sizeof protect, "disk 0 write protect: 0x%02X in A, 0x%02X in B", original[0x1A],
-                      copy[0x1A]);
-        EXPECT_TRUE(has_line(text.out, protect))
-            << text.out;
+        std::snprintf(protect, sizeof protect, "disk 0 write protect: 0x%02X in A, 0x%02X in B",
+                      original[0x1A], copy[0x1A]);
+        EXPECT_TRUE(has_line(text.out, protect)) << text.out;
 
-        const RunResult same = run_program({kD88info, "original.d88", "original.d88", "--diff", "-j"}, dir.path());
+        const RunResult same =
+            run_program({kD88info, "original.d88", "original.d88", "--diff", "-j"}, dir.path());
         EXPECT_EQ(same.exit_code, 0);
         EXPECT_FALSE(parse_json(same.out)["differ"].boolean);
     }
