@@ -1252,3 +1252,80 @@ TEST(Diff, RealWorldContainersAgainstACopyWithThreeBytesChanged)
         EXPECT_FALSE(parse_json(same.out)["differ"].boolean);
     }
 }
+
+namespace {
+
+// Two one-disk containers: A's disk named 日本語 holding ゲーム.BAS, in
+// Shift-JIS, B's disk and file named with an escape byte; and the lines of
+// the two names, with %s for A's.
+struct NamedPair {
+    const std::string disk_sjis = "\x93\xfa\x96\x7b\x8c\xea";
+    const std::string game_sjis = "\x83\x51\x81\x5b\x83\x80";
+    const std::string name_line = "disk 0 name: [%s] in A, [BAD\\x1B[2J] in B";
+    const std::string file_line =
+        "disk 0 file %s.BAS (entry 0): entry changed: name %s.BAS in A, G\\x1BAME.BAS in B";
+    ScratchDir dir;
+    const std::vector<std::string> argv = {kD88info, "a.d88", "b.d88", "--diff"};
+
+    NamedPair()
+    {
+        const auto container = [](const std::string& disk, const std::string& file) {
+            Volume v;
+            v.add_file(file, "BAS", 0, 1, 1, 0, pattern_bytes(100, 1));
+            return build({v.to_disk(disk, {1, 37})});
+        };
+        write_file(dir / "a.d88", container(disk_sjis, game_sjis));
+        write_file(dir / "b.d88", container("BAD\x1B[2J", "G\x1B"
+                                                          "AME"));
+    }
+};
+
+std::string with(std::string line, const std::string& name)
+{
+    for (size_t at = line.find("%s"); at != std::string::npos; at = line.find("%s")) {
+        line.replace(at, 2, name);
+    }
+    return line;
+}
+
+} // namespace
+
+// Names in the comparison's lines show as in the other modes: control bytes
+// as \xNN, so that a disk drives no terminal and a line stays one line;
+// Shift-JIS as its bytes through a pipe, decoded with -u.
+TEST(Diff, NamesShowAsTheOtherModesShowThem)
+{
+    const NamedPair pair;
+    const std::vector<std::string>& argv = pair.argv;
+    const ScratchDir& dir = pair.dir;
+    const std::string& name_line = pair.name_line;
+    const std::string& file_line = pair.file_line;
+    const std::string& disk_sjis = pair.disk_sjis;
+    const std::string& game_sjis = pair.game_sjis;
+    const RunResult piped = run_program(argv, dir.path());
+    EXPECT_EQ(piped.exit_code, 1);
+    EXPECT_TRUE(has_line(piped.out, with(name_line, disk_sjis))) << piped.out;
+    EXPECT_TRUE(piped.out.find(with(file_line, game_sjis) + "; sha256") != std::string::npos) << piped.out;
+    EXPECT_EQ(piped.out.find('\x1B'), std::string::npos);
+
+    std::vector<std::string> decoded = argv;
+    decoded.push_back("-u");
+    const RunResult utf8 = run_program(decoded, dir.path());
+    EXPECT_TRUE(has_line(utf8.out, with(name_line, "日本語"))) << utf8.out;
+    EXPECT_TRUE(utf8.out.find(with(file_line, "ゲーム") + "; sha256") != std::string::npos) << utf8.out;
+}
+
+// On a terminal whose locale reads UTF-8 the names read as Japanese without
+// -u, as in the other modes.
+TEST(Diff, NamesAtATerminalReadAsUtf8)
+{
+    const NamedPair pair;
+    RunOptions terminal;
+    terminal.terminal = true;
+    terminal.locale = "C.UTF-8";
+    const RunResult shown = run_program(pair.argv, pair.dir.path(), terminal);
+    EXPECT_EQ(shown.exit_code, 1);
+    EXPECT_TRUE(shown.out.find(with(pair.name_line, "日本語")) != std::string::npos) << shown.out;
+    EXPECT_TRUE(shown.out.find(with(pair.file_line, "ゲーム")) != std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find('\x1B'), std::string::npos);
+}
