@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,21 +108,10 @@ TEST(CompareShortcut, GivesWhatTheFullComparisonGives)
              return b;
          }},
     };
-    DIR* folder = opendir(kRealWorldDir.c_str());
     std::vector<std::string> real;
-    while (folder != nullptr) {
-        const dirent* entry = readdir(folder);
-        if (entry == nullptr) {
-            closedir(folder);
-            break;
-        }
-        const std::string name = entry->d_name;
-        if (name.size() > 4 &&
-            (name.substr(name.size() - 4) == ".d88" || name.substr(name.size() - 4) == ".D77")) {
-            real.push_back(kRealWorldDir + "/" + name);
-        }
+    for (const std::string& name : containers_in(kRealWorldDir)) {
+        real.push_back(kRealWorldDir + "/" + name);
     }
-    std::sort(real.begin(), real.end());
     for (const std::string& path : real) {
         cases.push_back({path.c_str(), [path] {
                              return read_file(path);

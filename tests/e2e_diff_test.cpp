@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <functional>
 #include <map>
 #include <set>
@@ -753,18 +752,32 @@ void check_comparison(const Bytes& a, const Bytes& b, int exit_code)
 // ---- the pairs ----
 
 // Two disks of the fixed layout with only the tracks their files need:
-// disk 0 holds four files on tracks 1 to 3 and an empty track 4, disk 1 one
-// file.
+// disk 0 holds four files on tracks 1 to 3 and an empty track 4 (a pair may
+// name the first another way, or make the last longer), disk 1 one file (or
+// a second one besides).
+Disk first_disk(const std::string& hello = "HELLO", size_t last = 400)
+{
+    Volume v;
+    v.add_file(hello, "BAS", 0x00, 1, 1, 0, pattern_bytes(100, 1));
+    v.add_file("DATA", "BIN", 0x01, 1, 3, 0xC000, pattern_bytes(1500, 2)); // sectors 2 and 3
+    v.add_file("SHORT", "BAS", 0x00, 2, 1, 0, pattern_bytes(2048, 3));     // sectors 1 and 2
+    v.add_file("LAST", "BAS", 0x00, 3, 11, 0, pattern_bytes(last, 4));     // sector 6
+    return v.to_disk("BASE", {1, 2, 3, 4, 37});
+}
+
+Disk second_disk(bool more = false)
+{
+    Volume v;
+    v.add_file("TOOL", "BIN", 0x01, 1, 1, 0x6000, pattern_bytes(3000, 5));
+    if (more) {
+        v.add_file("MORE", "BAS", 0x00, 1, 7, 0, pattern_bytes(200, 6)); // sector 4
+    }
+    return v.to_disk("SECOND", {1, 37});
+}
+
 std::vector<Disk> base_disks()
 {
-    Volume first;
-    first.add_file("HELLO", "BAS", 0x00, 1, 1, 0, pattern_bytes(100, 1));
-    first.add_file("DATA", "BIN", 0x01, 1, 3, 0xC000, pattern_bytes(1500, 2)); // sectors 2 and 3
-    first.add_file("SHORT", "BAS", 0x00, 2, 1, 0, pattern_bytes(2048, 3));     // sectors 1 and 2
-    first.add_file("LAST", "BAS", 0x00, 3, 11, 0, pattern_bytes(400, 4));      // sector 6
-    Volume second;
-    second.add_file("TOOL", "BIN", 0x01, 1, 1, 0x6000, pattern_bytes(3000, 5));
-    return {first.to_disk("BASE", {1, 2, 3, 4, 37}), second.to_disk("SECOND", {1, 37})};
+    return {first_disk(), second_disk()};
 }
 
 Bytes plus(Bytes bytes, const Bytes& tail)
@@ -863,36 +876,17 @@ const std::vector<DiffCase>& diff_cases()
          1},
         {"a file renamed, its bytes the same", [] { return built(); },
          [] {
-             std::vector<Disk> disks = base_disks();
-             Volume first;
-             first.add_file("HELLO2", "BAS", 0x00, 1, 1, 0, pattern_bytes(100, 1));
-             first.add_file("DATA", "BIN", 0x01, 1, 3, 0xC000, pattern_bytes(1500, 2));
-             first.add_file("SHORT", "BAS", 0x00, 2, 1, 0, pattern_bytes(2048, 3));
-             first.add_file("LAST", "BAS", 0x00, 3, 11, 0, pattern_bytes(400, 4));
-             disks[0] = first.to_disk("BASE", {1, 2, 3, 4, 37});
-             return build(disks);
+             return build({first_disk("HELLO2"), second_disk()});
          },
          1},
         {"a file only on one side", [] { return built(); },
          [] {
-             std::vector<Disk> disks = base_disks();
-             Volume second;
-             second.add_file("TOOL", "BIN", 0x01, 1, 1, 0x6000, pattern_bytes(3000, 5));
-             second.add_file("MORE", "BAS", 0x00, 1, 7, 0, pattern_bytes(200, 6));
-             disks[1] = second.to_disk("SECOND", {1, 37});
-             return build(disks);
+             return build({first_disk(), second_disk(true)});
          },
          1},
         {"a file grown, its first bytes the same", [] { return built(); },
          [] {
-             std::vector<Disk> disks = base_disks();
-             Volume first;
-             first.add_file("HELLO", "BAS", 0x00, 1, 1, 0, pattern_bytes(100, 1));
-             first.add_file("DATA", "BIN", 0x01, 1, 3, 0xC000, pattern_bytes(1500, 2));
-             first.add_file("SHORT", "BAS", 0x00, 2, 1, 0, pattern_bytes(2048, 3));
-             first.add_file("LAST", "BAS", 0x00, 3, 11, 0, pattern_bytes(500, 4));
-             disks[0] = first.to_disk("BASE", {1, 2, 3, 4, 37});
-             return build(disks);
+             return build({first_disk("HELLO", 500), second_disk()});
          },
          1},
         {"the container ends inside the last record",
@@ -1082,27 +1076,6 @@ const JsonValue* find_file(const JsonValue& disk, int entry)
         }
     }
     return nullptr;
-}
-
-std::vector<std::string> containers_in(const std::string& dir)
-{
-    std::vector<std::string> names;
-    DIR* folder = opendir(dir.c_str());
-    if (folder == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = readdir(folder)) {
-        std::string lower = entry->d_name;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        if (lower.size() > 4 &&
-            (lower.rfind(".d88") == lower.size() - 4 || lower.rfind(".d77") == lower.size() - 4)) {
-            names.push_back(entry->d_name);
-        }
-    }
-    closedir(folder);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 } // namespace
