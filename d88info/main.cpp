@@ -184,7 +184,7 @@ int write_page(FileSink& out, const Options& options)
     Page page(out);
     ContainerSurvey survey;
     for (const char* path : options.paths) {
-        const int error = surveyor->survey(path, SurveyOptions{true, true}, survey);
+        const int error = surveyor->survey(path, page.survey_options(), survey);
         if (error != 0) {
             report(path, error);
             page.add_unopened(path, error);
@@ -195,8 +195,7 @@ int write_page(FileSink& out, const Options& options)
     }
     const int error = page.end();
     if (error != 0) {
-        platform::error_line("d88info: the page's JSON documents cannot be packed: %s\n",
-                             std::strerror(error));
+        platform::error_line("d88info: the page cannot be written whole: %s\n", std::strerror(error));
         failed = true;
     }
     return flush_output(out) != 0 || failed ? 1 : 0;

@@ -7,10 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "console.h"
 #include "platform.h"
 #include "run_plan.h"
 #include "sha256.h"
 #include "volume.h"
+#include "volume_text.h"
 
 namespace {
 
@@ -20,14 +22,22 @@ using Digests = std::vector<platform::Sha256Digest>;
 
 // A manifest line as sha256sum writes it: a line whose path holds a
 // backslash, a newline or a carriage return begins with a backslash, and
-// those bytes are written as \\, \n and \r.
-void print_line(Sink& out, const platform::Sha256Digest& digest, const char* folder, const char* written)
+// those bytes are written as \\, \n and \r. At a terminal the name is shown
+// as in the listing, its control bytes as \xNN; true when that escaped any.
+bool print_line(Sink& out, const platform::Sha256Digest& digest, const char* folder, const char* written)
 {
     // The name as the system stores it: on Windows the UTF-8 of its decoding
     // (three bytes a byte always fit).
     char stored[kNameBufferSize * 3];
-    const char* const name = platform::stored_name(written, stored, sizeof stored) == 0 ? stored : written;
-    const bool escaped = std::strpbrk(name, "\\\n\r") != nullptr;
+    const char* name = platform::stored_name(written, stored, sizeof stored) == 0 ? stored : written;
+    char shown[kNameBufferSize * 4 + 1];
+    const platform::Terminal terminal = platform::terminal_of(platform::Stream::output);
+    if (terminal != platform::Terminal::none) {
+        format_shown_name(shown, sizeof shown, reinterpret_cast<const uint8_t*>(written), std::strlen(written),
+                          terminal);
+        name = shown;
+    }
+    const bool escaped = terminal == platform::Terminal::none && std::strpbrk(name, "\\\n\r") != nullptr;
     if (escaped) {
         out.put('\\');
     }
@@ -46,15 +56,20 @@ void print_line(Sink& out, const platform::Sha256Digest& digest, const char* fol
         }
     }
     out.put('\n');
+    return terminal != platform::Terminal::none && std::strstr(name, "\\x") != nullptr;
 }
 
-void print_folder(Sink& out, const RunPlan& plan, const Digests& digests, const char* folder)
+// The lines of the current folder; true when a name was escaped for the
+// terminal.
+bool print_folder(Sink& out, const RunPlan& plan, const Digests& digests, const char* folder)
 {
     char path[kNameBufferSize];
+    bool escaped = false;
     for (int32_t k = 0; k < plan.folder().size(); ++k) {
         plan.folder().path(k, path);
-        print_line(out, digests[static_cast<size_t>(k)], folder, path);
+        escaped = print_line(out, digests[static_cast<size_t>(k)], folder, path) || escaped;
     }
+    return escaped;
 }
 
 } // namespace
@@ -66,6 +81,7 @@ bool write_manifest(Sink& out, const char* path, D88Reader& reader, const PlanOp
     RunPlan& plan = *planned;
     Digests digests(static_cast<size_t>(kMaxFolderFiles));
     bool hashed = true;
+    bool escaped = false;
     while (plan.next_disk()) {
         plan.for_each_file([&](const PlannedFile& file) {
             if (file.written() &&
@@ -77,11 +93,16 @@ bool write_manifest(Sink& out, const char* path, D88Reader& reader, const PlanOp
         if (!options.one_folder && plan.disk().extracted()) {
             char folder[sizeof plan.disk().folder + 1];
             std::snprintf(folder, sizeof folder, "%s/", plan.disk().folder);
-            print_folder(out, plan, digests, folder);
+            escaped = print_folder(out, plan, digests, folder) || escaped;
         }
     }
     if (options.one_folder) {
-        print_folder(out, plan, digests, "");
+        escaped = print_folder(out, plan, digests, "") || escaped;
+    }
+    if (escaped) {
+        platform::error_line("d88info: %s: names escaped for the terminal, their control bytes as \\xNN; "
+                             "written to a file or a pipe, the manifest holds their bytes\n",
+                             path);
     }
     if (!hashed) {
         platform::error_line("d88info: %s: the system's SHA-256 failed; the manifest is not true\n", path);

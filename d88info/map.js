@@ -1,11 +1,15 @@
 // d88info --html: the page's script. It reads the page only: the key's
-// words, each container's JSON document and the data- attributes of cells
-// and file rows. It gives every cell an accessible label and keyboard focus,
-// shows a cell's detail on hover and focus, and outlines the cells of the
-// file chosen in a disk's list.
+// words, each container's JSON document and bytes (hexdump.js), and the
+// data- attributes of cells, file rows and index rows. It gives every cell
+// an accessible label and keyboard focus; shows the detail of a cell pointed
+// at or chosen in the panel that stays in view, with its bytes and the files
+// that hold them; outlines the cells of a chosen file and marks the files of
+// a chosen cell; lets both go on Escape or when chosen again; goes to the
+// next and the previous cell that is not whole (n, p); and sorts the index.
 (function () {
   "use strict";
 
+  var hex = D88Page.hex;
   var words = {};
   var statusWords = {};
   document.querySelectorAll("#key li[data-s]").forEach(function (li) {
@@ -15,27 +19,28 @@
     }
   });
 
+  // The fixed layout and the volume: tracks of 5632 bytes, sectors 1 to 5 of
+  // 1024 bytes and 6 of 512, files placed by 512-byte units.
   var kTrackBytes = 5632;
   var kLongSector = 1024;
   var kUnitBytes = 512;
   var kHeaderBytes = 16;
   var kVolumeBytes = 84 * kTrackBytes;
 
-  function hex(value, digits) {
-    var text = Number(value).toString(16).toUpperCase();
-    while (text.length < digits) {
-      text = "0" + text;
-    }
-    return text;
-  }
-
   // Where sector r's place of track t begins in the volume image, and its bytes.
   function place(t, r) {
     return { start: t * kTrackBytes + (r - 1) * kLongSector, bytes: r === 6 ? 512 : 1024 };
   }
 
+  // A path as a POSIX shell reads it in single quotes.
+  function quoted(path) {
+    return "'" + path.replace(/'/g, "'\\''") + "'";
+  }
+
   // The record of the disk's JSON that a cell stands for, its index and
-  // where its data begin in the container.
+  // where its data begin in the container: the record a lookup finds (the
+  // first listed with the place's C, H, R and N), or for a place of another
+  // size code the first with its C, H and R.
   function recordOf(disk, cell) {
     var t = Number(cell.dataset.t);
     var track = null;
@@ -53,12 +58,15 @@
     } else {
       var r = Number(cell.dataset.r);
       var n = r === 6 ? 2 : 3;
-      track.records.forEach(function (record, i) {
-        var same = record.c === (t >> 1) && record.h === (t & 1) && record.r === r;
-        if (same && (k < 0 || (record.n === n && track.records[k].n !== n))) {
-          k = i;
-        }
+      var same = function (record) {
+        return record.c === (t >> 1) && record.h === (t & 1) && record.r === r;
+      };
+      k = track.records.findIndex(function (record) {
+        return same(record) && record.n === n;
       });
+      if (k < 0) {
+        k = track.records.findIndex(same);
+      }
     }
     if (k < 0 || k >= track.records.length) {
       return null;
@@ -70,30 +78,56 @@
     return { record: track.records[k], index: k, data: at + kHeaderBytes };
   }
 
-  // A container's -t -l -j document, unpacked when the page packed it.
-  function documentOf(script) {
-    if (script.dataset.encoding !== "deflate-raw base64") {
-      return Promise.resolve(JSON.parse(script.textContent));
-    }
-    var text = atob(JSON.parse(script.textContent));
-    var bytes = new Uint8Array(text.length);
-    for (var i = 0; i < text.length; ++i) {
-      bytes[i] = text.charCodeAt(i);
-    }
-    var stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
-    return new Response(stream).text().then(JSON.parse);
+  var panel = document.getElementById("detail");
+  var panelText = panel.querySelector(".text");
+  var panelHolders = panel.querySelector(".holders");
+  var panelBytes = panel.querySelector(".bytes");
+  var hint = panelText.textContent;
+  var chosenCell = null;
+  var chosenRow = null;
+
+  // Bytes a row of the hexdump holds: as many as the panel has room for.
+  function bytesPerRow() {
+    var probe = document.createElement("pre");
+    probe.className = "hexdump";
+    probe.style.visibility = "hidden";
+    probe.style.position = "absolute";
+    probe.textContent = "0";
+    panelBytes.appendChild(probe);
+    var columns = panelBytes.clientWidth / probe.getBoundingClientRect().width;
+    panelBytes.removeChild(probe);
+    return D88Page.perRow(Math.floor(columns));
   }
 
-  // The disk's part of its container's document, once it is unpacked.
-  function setUpDisk(section, documentReady) {
-    var disk = null;
-    documentReady.then(function (document) {
-      disk = document.disks[Number(section.dataset.disk)];
-    });
+  function button(text, action) {
+    var element = document.createElement("button");
+    element.type = "button";
+    element.textContent = text;
+    element.addEventListener("click", action);
+    return element;
+  }
+
+  function clearPanel() {
+    panelText.textContent = hint;
+    panelHolders.textContent = "";
+    panelBytes.textContent = "";
+    panel.classList.remove("open");
+  }
+
+  // The state of a cell in words: its own, or its state's.
+  function said(cell) {
+    return cell.dataset.why || words[cell.dataset.s];
+  }
+
+  var documents = {};
+  var carried = {};
+
+  function setUpDisk(section) {
+    var c = section.dataset.container;
     var map = section.querySelector(".map");
-    var detail = section.querySelector(".detail");
     var fixed = map.dataset.layout === "fixed";
     var rows = Array.prototype.slice.call(map.querySelectorAll(".row:not(.head)"));
+    var path = section.closest("section.container").dataset.path;
     map.setAttribute("role", "grid");
     map.querySelectorAll(".row").forEach(function (row) {
       row.setAttribute("role", "row");
@@ -102,11 +136,11 @@
     rows.forEach(function (row) {
       row.querySelector("b").setAttribute("role", "rowheader");
       row.querySelectorAll("i").forEach(function (cell) {
-        var what = fixed ? "sector " + cell.dataset.r : "record " + (Number(cell.dataset.k) + 1) + ", R " + cell.dataset.r;
+        var what = fixed ? "sector " + cell.dataset.r : "record " + (Number(cell.dataset.k) + 1) +
+          (cell.dataset.r !== undefined ? ", R " + cell.dataset.r : "");
         cell.setAttribute("role", "gridcell");
         cell.setAttribute("tabindex", first ? "0" : "-1");
-        cell.setAttribute("aria-label", "track " + cell.dataset.t + " " + what + ": " +
-          (cell.dataset.why || words[cell.dataset.s]));
+        cell.setAttribute("aria-label", "track " + cell.dataset.t + " " + what + ": " + said(cell));
         first = false;
       });
     });
@@ -114,11 +148,18 @@
     // The files of each sector's place: entry, name and offset of the file.
     var files = Array.prototype.slice.call(section.querySelectorAll("table.files tbody tr"));
     var holders = {};
+    var cellAt = {};
+    if (fixed) {
+      map.querySelectorAll("i").forEach(function (cell) {
+        cellAt[cell.dataset.t + ":" + cell.dataset.r] = cell;
+      });
+    }
     files.forEach(function (row) {
       row.setAttribute("tabindex", "0");
       var start = Number(row.cells[3].textContent) * kTrackBytes + (Number(row.cells[4].textContent) - 1) * kUnitBytes;
-      var end = start + Number(row.cells[5].textContent);
-      row.cells_of_file = [];
+      var size = Number(row.cells[5].textContent);
+      var end = start + size;
+      row.cellsOfFile = [];
       row.inside = start >= 0 && end <= kVolumeBytes;
       if (!row.inside) {
         return;
@@ -128,26 +169,63 @@
           var p = place(t, r);
           if (p.start < end && p.start + p.bytes > start) {
             var key = t + ":" + r;
-            (holders[key] = holders[key] || []).push({ row: row, offset: Math.max(0, p.start - start),
-              from: Math.max(p.start, start) - p.start });
-            row.cells_of_file.push(key);
+            var from = Math.max(p.start, start);
+            (holders[key] = holders[key] || []).push({ row: row, first: from - start,
+              last: Math.min(p.start + p.bytes, end) - start - 1 });
+            if (cellAt[key]) {
+              row.cellsOfFile.push(cellAt[key]);
+            }
           }
         }
       }
     });
-    var cellAt = {};
-    if (fixed) {
-      map.querySelectorAll("i").forEach(function (cell) {
-        cellAt[cell.dataset.t + ":" + cell.dataset.r] = cell;
-      });
+
+    function name(row) {
+      return row.cells[1].textContent + " (entry " + row.dataset.entry + ")";
     }
 
+    function showBytes(cell, found, disk) {
+      panelBytes.textContent = "";
+      if (found === null) {
+        return;
+      }
+      var record = found.record;
+      var held = Math.max(0, Math.min(record.data_size, documents[c].bytes - found.data));
+      var where = held + " bytes at container offset 0x" + hex(found.data, 1) + " (" + found.data + ")";
+      var caption = document.createElement("p");
+      panelBytes.appendChild(caption);
+      if (held === 0) {
+        caption.textContent = "Its record holds no data bytes.";
+        return;
+      }
+      var bytes = carried[c] ? D88Page.slice(carried[c], found.data, held) : null;
+      if (bytes !== null) {
+        caption.textContent = "Its record's " + where + ":";
+        panelBytes.appendChild(D88Page.hexdump(bytes, { perRow: bytesPerRow() }));
+        return;
+      }
+      caption.textContent = "This page does not carry its record's " + where + ". To cut them:";
+      var commands = [];
+      var file = "track" + cell.dataset.t + (fixed ? "-sector" + cell.dataset.r : "-record" + (found.index + 1)) + ".bin";
+      var r = Number(cell.dataset.r);
+      if (fixed && record.n === (r === 6 ? 2 : 3)) {
+        commands.push("sectorcut " + quoted(path) + " " + file + " " + section.dataset.disk + " " + cell.dataset.t + " " + r);
+      }
+      commands.push("tail -c +" + (found.data + 1) + " " + quoted(path) + " | head -c " + held + " >" + file);
+      var code = document.createElement("pre");
+      code.className = "commands";
+      code.textContent = commands.join("\n");
+      panelBytes.appendChild(code);
+    }
+
+    // The detail of a cell in the panel: where it lies, its record, the
+    // files that hold its bytes, and its bytes.
     function show(cell) {
+      var disk = documents[c] ? documents[c].disks[Number(section.dataset.disk)] : null;
       var lines = [];
       var t = Number(cell.dataset.t);
-      lines.push("Track " + t + " (cylinder " + (t >> 1) + ", head " + (t & 1) + "), " +
-        (fixed ? "sector " + cell.dataset.r : "record " + (Number(cell.dataset.k) + 1)) + ": " +
-        (cell.dataset.why || words[cell.dataset.s]));
+      lines.push("Disk " + section.dataset.disk + ", track " + t + " (cylinder " + (t >> 1) + ", head " + (t & 1) + "), " +
+        (fixed ? "sector " + cell.dataset.r : "record " + (Number(cell.dataset.k) + 1)) + ": " + said(cell));
       var found = disk !== null ? recordOf(disk, cell) : null;
       if (found !== null) {
         var record = found.record;
@@ -158,38 +236,63 @@
           (record.status !== 0 ? " (" + (statusWords[record.status] || "another status byte") + ")" : "") +
           ", deleted-data byte 0x" + hex(record.deleted, 2) + (record.deleted === 16 ? " (deleted data)" : ""));
         var wanted = fixed ? (Number(cell.dataset.r) === 6 ? 512 : 1024) : 128 << record.n;
-        lines.push("data " + record.data_size + " bytes, its place " + wanted + "; at container offset 0x" +
-          hex(found.data, 1));
-      } else if (cell.dataset.s !== "not_reached") {
+        var held = Math.max(0, Math.min(record.data_size, documents[c].bytes - found.data));
+        lines.push("its header gives " + record.data_size + " data bytes" + (held < record.data_size ?
+          ", of which the container holds " + held + " before it ends" : "") + "; its place takes " + wanted);
+      } else if (cell.dataset.s !== "not_reached" && !cell.dataset.why) {
         lines.push("no record of it is listed");
       }
-      (holders[cell.dataset.t + ":" + cell.dataset.r] || []).forEach(function (holder) {
-        if (!fixed) {
-          return;
-        }
-        lines.push("holds bytes from " + holder.offset + " of " + holder.row.cells[1].textContent +
-          " (entry " + holder.row.dataset.entry + ")");
+      panelText.textContent = lines.join("\n");
+      panelHolders.textContent = "";
+      (fixed ? holders[cell.dataset.t + ":" + cell.dataset.r] || [] : []).forEach(function (holder) {
+        panelHolders.appendChild(button("holds bytes " + holder.first + " to " + holder.last + " of " + name(holder.row),
+          function () {
+            holder.row.focus();
+          }));
       });
-      detail.textContent = lines.join("\n");
+      if (disk !== null) {
+        showBytes(cell, found, disk);
+      }
+      panel.classList.add("open");
     }
+
+    function showFile(row) {
+      var cells = row.cellsOfFile;
+      var spoiling = cells.filter(function (cell) {
+        return cell.dataset.s !== "whole" && cell.dataset.s !== "not_reached";
+      });
+      panelText.textContent = name(row) + ": " + (row.inside ? cells.length + " sector places outlined on the map" :
+        "its data lie outside the volume") + "; " + row.cells[6].textContent;
+      panelHolders.textContent = "";
+      panelBytes.textContent = "";
+      spoiling.forEach(function (cell) {
+        panelHolders.appendChild(button("track " + cell.dataset.t + " sector " + cell.dataset.r + ": " + said(cell),
+          function () {
+            cell.focus();
+          }));
+      });
+      panel.classList.add("open");
+    }
+
+    section.showCell = show;
+    section.showFile = showFile;
+    section.holdersOf = function (cell) {
+      return fixed ? holders[cell.dataset.t + ":" + cell.dataset.r] || [] : [];
+    };
 
     map.addEventListener("mouseover", function (event) {
       if (event.target.matches("i[data-s]")) {
         show(event.target);
       }
     });
+    map.addEventListener("mouseleave", restore);
     map.addEventListener("focusin", function (event) {
       if (event.target.matches("i[data-s]")) {
         map.querySelectorAll("i[tabindex='0']").forEach(function (cell) {
           cell.setAttribute("tabindex", "-1");
         });
         event.target.setAttribute("tabindex", "0");
-        show(event.target);
-      }
-    });
-    map.addEventListener("click", function (event) {
-      if (event.target.matches("i[data-s]")) {
-        event.target.focus();
+        chooseCell(event.target);
       }
     });
     map.addEventListener("keydown", function (event) {
@@ -217,47 +320,188 @@
         target.focus();
       }
     });
-
-    // Choosing or focusing a file outlines the cells its bytes come from.
-    function choose(row) {
-      section.querySelectorAll(".of-file").forEach(function (cell) {
-        cell.classList.remove("of-file");
-      });
-      files.forEach(function (other) {
-        other.classList.remove("chosen");
-      });
-      row.classList.add("chosen");
-      var cells = (row.cells_of_file || []).map(function (key) {
-        return cellAt[key];
-      }).filter(Boolean);
-      cells.forEach(function (cell) {
-        cell.classList.add("of-file");
-      });
-      detail.textContent = row.cells[1].textContent + " (entry " + row.dataset.entry + "): " +
-        (row.inside ? cells.length + " sector places outlined on the map" :
-          "its data lie outside the volume") + "; state " + row.cells[6].textContent;
-    }
     files.forEach(function (row) {
+      row.section = section;
       row.addEventListener("focus", function () {
-        choose(row);
-      });
-      row.addEventListener("click", function () {
-        row.focus();
+        if (chosenRow !== row) {
+          chooseRow(row);
+        }
       });
     });
   }
 
-  var unpacked = [];
-  document.querySelectorAll("section.container").forEach(function (container) {
-    var ready = documentOf(container.querySelector("script.d88info-json"));
-    unpacked.push(ready);
-    container.querySelectorAll("section.disk").forEach(function (section) {
-      setUpDisk(section, ready);
+  // Choosing: a cell marks the rows of the files that hold its bytes, a
+  // file outlines its cells; choosing one again, or Escape, lets it go.
+  function unmark() {
+    document.querySelectorAll(".of-file, .chosen, .holds").forEach(function (element) {
+      element.classList.remove("of-file", "chosen", "holds");
+    });
+    chosenCell = null;
+    chosenRow = null;
+  }
+
+  function letGo() {
+    unmark();
+    clearPanel();
+  }
+
+  function chooseCell(cell) {
+    var section = cell.closest("section.disk");
+    unmark();
+    chosenCell = cell;
+    cell.classList.add("chosen");
+    section.holdersOf(cell).forEach(function (holder) {
+      holder.row.classList.add("holds");
+    });
+    section.showCell(cell);
+  }
+
+  function chooseRow(row) {
+    unmark();
+    chosenRow = row;
+    row.classList.add("chosen");
+    row.cellsOfFile.forEach(function (cell) {
+      cell.classList.add("of-file");
+    });
+    row.section.showFile(row);
+  }
+
+  // After pointing at cells, the panel shows again what is chosen.
+  function restore() {
+    if (chosenCell !== null) {
+      chosenCell.closest("section.disk").showCell(chosenCell);
+    } else if (chosenRow !== null) {
+      chosenRow.section.showFile(chosenRow);
+    } else {
+      clearPanel();
+    }
+  }
+
+  // Chooses a cell or a file's row, or lets it go when it is chosen.
+  function toggle(target) {
+    if (target === chosenCell || target === chosenRow) {
+      letGo();
+    } else {
+      (target.matches("tr") ? chooseRow : chooseCell)(target);
+    }
+  }
+
+  // A click on what is chosen lets it go; the focus that a click gives
+  // chooses.
+  var wasChosen = false;
+  document.addEventListener("mousedown", function (event) {
+    var target = event.target.closest("i[data-s], table.files tbody tr");
+    wasChosen = target !== null && (target === chosenCell || target === chosenRow);
+  });
+  document.addEventListener("click", function (event) {
+    var target = event.target.closest(".map i[data-s], table.files tbody tr");
+    if (target === null) {
+      return;
+    }
+    if (wasChosen) {
+      letGo();
+    } else if (target !== chosenCell && target !== chosenRow) {
+      // Focus chooses; a target that had the focus already is chosen here.
+      target.focus();
+      if (target !== chosenCell && target !== chosenRow) {
+        (target.matches("tr") ? chooseRow : chooseCell)(target);
+      }
+    }
+    wasChosen = false;
+  });
+  panel.querySelector(".close").addEventListener("click", letGo);
+
+  // n and p: the next and the previous cell that is not whole, over every
+  // map of the page.
+  function step(forward) {
+    var cells = Array.prototype.slice.call(
+      document.querySelectorAll("main .map i[data-s]:not([data-s=whole]):not([data-s=not_reached])"));
+    if (cells.length === 0) {
+      return;
+    }
+    var active = document.activeElement;
+    var from = active !== null && active.matches(".map i[data-s]") ? active : chosenCell;
+    var at = forward ? 0 : cells.length - 1;
+    if (from !== null) {
+      // The first cell after it, or the last before it; around at the ends.
+      var follows = function (cell) {
+        return (from.compareDocumentPosition(cell) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+      };
+      for (var k = 0; k < cells.length; ++k) {
+        if (forward && follows(cells[k])) {
+          at = k;
+          break;
+        }
+        if (!forward && cells[k] !== from && !follows(cells[k])) {
+          at = k;
+        }
+      }
+    }
+    cells[at].focus();
+  }
+
+  document.addEventListener("keydown", function (event) {
+    if (event.altKey || event.ctrlKey || event.metaKey || event.target.matches("input, textarea, select")) {
+      return;
+    }
+    var choosable = event.target.closest(".map i[data-s], table.files tbody tr");
+    if (event.key === "Escape") {
+      letGo();
+    } else if ((event.key === "Enter" || event.key === " ") && choosable !== null) {
+      event.preventDefault();
+      toggle(choosable);
+    } else if (event.key === "n" || event.key === "p") {
+      event.preventDefault();
+      step(event.key === "n");
+    }
+  });
+
+  // The index: sorted by a count, its containers and each one's disks.
+  var index = document.querySelector("#index table");
+  var sortButtons = document.querySelectorAll("#index button[data-sort]");
+  var orders = {
+    order: function (a, b) { return Number(a.dataset.order) - Number(b.dataset.order); },
+    share: function (a, b) { return Number(a.dataset.share) - Number(b.dataset.share); },
+    lacking: function (a, b) { return Number(b.dataset.lacking) - Number(a.dataset.lacking); },
+    files: function (a, b) { return Number(b.dataset.files) - Number(a.dataset.files); }
+  };
+  function sorted(elements, key) {
+    return elements.slice().sort(function (a, b) {
+      return orders[key](a, b) || orders.order(a, b);
+    });
+  }
+  sortButtons.forEach(function (sortButton) {
+    sortButton.addEventListener("click", function () {
+      var key = sortButton.dataset.sort;
+      sorted(Array.prototype.slice.call(index.tBodies), key).forEach(function (body) {
+        index.appendChild(body);
+        sorted(Array.prototype.slice.call(body.querySelectorAll("tr.disk")), key).forEach(function (row) {
+          body.appendChild(row);
+        });
+      });
+      sortButtons.forEach(function (other) {
+        other.setAttribute("aria-pressed", other === sortButton ? "true" : "false");
+      });
     });
   });
-  Promise.all(unpacked).then(function () {
+
+  var ready = [];
+  document.querySelectorAll("section.container").forEach(function (container) {
+    var c = container.dataset.container;
+    var script = container.querySelector("script.d88info-json");
+    ready.push(D88Page.unpack(script.textContent).then(function (bytes) {
+      documents[c] = JSON.parse(new TextDecoder().decode(bytes));
+    }));
+    container.querySelectorAll("section.disk").forEach(setUpDisk);
+  });
+  document.querySelectorAll("script.d88info-bytes").forEach(function (script) {
+    ready.push(D88Page.bytesOf(script).then(function (spans) {
+      carried[script.dataset.container] = spans;
+    }));
+  });
+  Promise.all(ready).then(function () {
     document.documentElement.dataset.ready = "1";
   }, function (error) {
-    console.error("d88info: a JSON document cannot be read: " + error);
+    console.error("d88info: a JSON document or the bytes cannot be read: " + error);
   });
 })();

@@ -1,11 +1,16 @@
 #include "page.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <map>
 
+#include "cell_states.h"
+#include "hexdump_js.h"
 #include "html_text.h"
 #include "map_css.h"
 #include "map_js.h"
@@ -16,137 +21,6 @@
 #include "volume_text.h"
 
 namespace {
-
-// The state of a sector's place on the map (or, on a disk of another
-// geometry, of a record), with its name in the page (the data-s attribute
-// and the style's key) and its words.
-enum class CellState : uint8_t {
-    Whole,
-    IdCrc, // the status bytes of kSectorStatuses, in its order
-    DataCrc,
-    NoData,
-    NoIdMark,
-    NoDataMark,
-    ControlMark,
-    Status,
-    Deleted,
-    Short,
-    SizeCode,
-    Missing,
-    AfterZeroCount,
-    PastCount,
-    NotSearched,
-    TrackAbsent,
-    BeyondReach,
-    NotReached,
-};
-
-constexpr auto kFirstStatusCell = static_cast<std::size_t>(CellState::IdCrc);
-
-struct CellRow {
-    const char* id;     // data-s in the page; nullptr for a status byte's row, named by kSectorStatuses
-    const char* word;   // the words where no status byte names it
-    int32_t status_row; // the row of kSectorStatuses, or -1
-    CellState key;
-};
-
-inline constexpr CellRow kCellStates[] = {
-    {"whole", "whole", -1, CellState::Whole},
-    {nullptr, nullptr, 0, CellState::IdCrc},
-    {nullptr, nullptr, 1, CellState::DataCrc},
-    {nullptr, nullptr, 2, CellState::NoData},
-    {nullptr, nullptr, 3, CellState::NoIdMark},
-    {nullptr, nullptr, 4, CellState::NoDataMark},
-    {nullptr, nullptr, 5, CellState::ControlMark},
-    {"status", "another status byte", -1, CellState::Status},
-    {"deleted", "deleted data", -1, CellState::Deleted},
-    {"short", "short", -1, CellState::Short},
-    {"size_code", "another size code", -1, CellState::SizeCode},
-    {"missing", "missing", -1, CellState::Missing},
-    {"after_zero_count", "after a header that counts 0 sectors", -1, CellState::AfterZeroCount},
-    {"past_count", kPastCount, -1, CellState::PastCount},
-    {"not_searched", "not among the records searched", -1, CellState::NotSearched},
-    {"track_absent", "track absent", -1, CellState::TrackAbsent},
-    {"beyond_reach", kBeyondReach, -1, CellState::BeyondReach},
-    {"not_reached", "not reached by dirpull", -1, CellState::NotReached},
-};
-constexpr std::size_t kCellStateCount = std::size(kCellStates);
-
-constexpr bool cell_states_in_order()
-{
-    for (std::size_t k = 0; k < kCellStateCount; ++k) {
-        const bool status = k >= kFirstStatusCell && k < kFirstStatusCell + std::size(kSectorStatuses);
-        if (static_cast<std::size_t>(kCellStates[k].key) != k ||
-            kCellStates[k].status_row != (status ? static_cast<int32_t>(k - kFirstStatusCell) : -1)) {
-            return false;
-        }
-    }
-    return kCellStates[kCellStateCount - 1].key == CellState::NotReached;
-}
-static_assert(cell_states_in_order(),
-              "one row of kCellStates per CellState, in order, a row per status byte");
-
-const CellRow& row_of(CellState state)
-{
-    return kCellStates[static_cast<std::size_t>(state)];
-}
-
-const char* id_of(const CellRow& row)
-{
-    return row.status_row >= 0 ? kSectorStatuses[row.status_row].name : row.id;
-}
-
-const char* word_of(const CellRow& row)
-{
-    return row.status_row >= 0 ? kSectorStatuses[row.status_row].meaning : row.word;
-}
-
-// The state that a record's header bytes and data size give it.
-CellState record_state(const RecordMarks& marks, bool short_data)
-{
-    if (short_data) {
-        return CellState::Short;
-    }
-    if (marks.status != 0) {
-        const int32_t row = sector_status_row(marks.status);
-        return row >= 0 ? static_cast<CellState>(kFirstStatusCell + static_cast<std::size_t>(row))
-                        : CellState::Status;
-    }
-    return marks.deleted != 0 ? CellState::Deleted : CellState::Whole;
-}
-
-// The state of a sector's place as dirpull's run reads it: the one place
-// where a cell of the fixed map is judged.
-CellState cell_state(bool reached, const SectorTrouble& place)
-{
-    if (!reached) {
-        return CellState::NotReached;
-    }
-    switch (place.lack) {
-    case SectorLack::None:
-        return record_state(place.marks, false);
-    case SectorLack::Short:
-        return CellState::Short;
-    case SectorLack::TrackAbsent:
-        return CellState::TrackAbsent;
-    case SectorLack::BeyondReach:
-        return CellState::BeyondReach;
-    case SectorLack::Missing:
-        return CellState::Missing;
-    case SectorLack::SizeCode:
-        return CellState::SizeCode;
-    case SectorLack::AfterZeroCount:
-        return CellState::AfterZeroCount;
-    case SectorLack::PastCount:
-        return CellState::PastCount;
-    case SectorLack::NotSearched:
-        return CellState::NotSearched;
-    }
-    return CellState::Missing;
-}
-
-// Counts of the cells of each state.
-using StateCounts = int32_t[kCellStateCount];
 
 void print_escaped(Sink& out, const char* text, HtmlText where = HtmlText::Inline)
 {
@@ -184,15 +58,18 @@ void print_hash(Sink& out, const ByteHash& hash)
     out.format("<code class=\"hash\">%s</code>", hex);
 }
 
-// A cell of the map.
+// A cell of the map: a sector's place (record -1), or record k of a track
+// with R r (r -1 when no record is stored there).
 void print_cell(Sink& out, CellState state, int32_t t, int32_t r, int32_t record, const char* why)
 {
     out.text("<i data-s=");
     out.text(id_of(row_of(state)));
     out.text(" data-t=");
     out.number(t);
-    out.text(" data-r=");
-    out.number(r);
+    if (r >= 0) {
+        out.text(" data-r=");
+        out.number(r);
+    }
     if (record >= 0) {
         out.text(" data-k=");
         out.number(record);
@@ -205,9 +82,22 @@ void print_cell(Sink& out, CellState state, int32_t t, int32_t r, int32_t record
     out.text("></i>");
 }
 
+// The cells of a map, counted by state.
+struct CellCount {
+    int32_t cells = 0;
+    StateCounts states = {};
+
+    void add(CellState state)
+    {
+        ++cells;
+        ++states[static_cast<std::size_t>(state)];
+    }
+    int32_t of(CellState state) const { return states[static_cast<std::size_t>(state)]; }
+};
+
 // The map of a disk of the fixed layout: a row per track, a cell per sector
-// place, and the counts of the states.
-void print_fixed_map(Sink& out, const DiskSurvey& disk, bool reached, int32_t& cells, StateCounts& states)
+// place.
+void print_fixed_map(Sink& out, const DiskSurvey& disk, bool reached, CellCount& count)
 {
     // The 84 rows stand in four groups side by side, each headed by the
     // sectors' numbers.
@@ -230,9 +120,8 @@ void print_fixed_map(Sink& out, const DiskSurvey& disk, bool reached, int32_t& c
         out.format("<div class=\"row\"><b>%d</b>", t);
         for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
             const SectorTrouble& place = disk.place(t, r);
-            const CellState state = cell_state(reached, place);
-            ++states[static_cast<std::size_t>(state)];
-            ++cells;
+            const CellState state = place_state(reached, place);
+            count.add(state);
             char words[kMessageBufferSize];
             const bool lacking = reached && place.lack != SectorLack::None;
             if (lacking) {
@@ -245,57 +134,153 @@ void print_fixed_map(Sink& out, const DiskSurvey& disk, bool reached, int32_t& c
     out.text("</div>\n</div>\n");
 }
 
-// The map of a disk of another geometry: a row per present track, its
-// records in stored order.
-void print_record_map(Sink& out, const DiskSurvey& disk, bool reached, int32_t& cells, StateCounts& states)
+// The records a track's first header counts, as far as the search reaches.
+int32_t counted_records(const TrackSurvey& track)
 {
-    // The rows flow in columns as wide as the longest row.
-    size_t widest = 1;
-    for (const TrackSurvey& track : disk.tracks) {
-        widest = track.state == EntryState::Present && track.records.size() > widest ? track.records.size()
-                                                                                     : widest;
+    return std::min(track.first_count, kSearchedRecords);
+}
+
+// The cells of a present track on a disk of another geometry: the records
+// its first header counts (at most the search's reach), or those listed
+// when more; usual (the count of most tracks of the disk) for a track whose
+// first header the container does not hold, and one for a track whose first
+// header counts 0.
+int32_t track_cells(const TrackSurvey& track, int32_t usual)
+{
+    const auto listed = static_cast<int32_t>(track.records.size());
+    if (track.first_count < 0) {
+        return usual;
     }
+    return std::max({listed, counted_records(track), 1});
+}
+
+// The count of records that most present tracks' first headers give, or 1.
+int32_t usual_count(const DiskSurvey& disk)
+{
+    std::map<int32_t, int32_t> tracks_by_count;
+    for (const TrackSurvey& track : disk.tracks) {
+        if (track.state == EntryState::Present && track.first_count > 0) {
+            ++tracks_by_count[counted_records(track)];
+        }
+    }
+    int32_t usual = 1;
+    int32_t most = 0;
+    for (const auto& [records, tracks] : tracks_by_count) {
+        if (tracks > most) {
+            usual = records;
+            most = tracks;
+        }
+    }
+    return usual;
+}
+
+// Why a track of another geometry lacks the records from listed on: the
+// state of their cells and the words.
+CellState lacking_records(const TrackSurvey& track, int64_t track_start, int64_t length, char* words,
+                          size_t size)
+{
+    const auto listed = static_cast<int32_t>(track.records.size());
+    if (track.zero_count_at >= 0) {
+        std::snprintf(words, size, "after header %d, which counts 0 sectors: lookups stop there",
+                      track.zero_count_at + 1);
+        return CellState::AfterZeroCount;
+    }
+    if ((track.marks & kMarkEnds) != 0) {
+        if (track.first_count < 0) {
+            std::snprintf(words, size, "%s: the track %s", row_of(CellState::PastEnd).word,
+                          track_start >= length ? "begins past it" : "begins inside its first header");
+        } else {
+            std::snprintf(words, size, "%s: the first header counts %d records, the container holds %d",
+                          row_of(CellState::PastEnd).word, track.first_count, listed);
+        }
+        return CellState::PastEnd;
+    }
+    std::snprintf(words, size,
+                  "missing: the first header counts %d records, the headers' counts end the track "
+                  "after %d",
+                  track.first_count, listed);
+    return CellState::Missing;
+}
+
+// What a record that is short holds, in words.
+void short_words(const SectorRecord& record, int64_t length, char* words, size_t size)
+{
+    const int32_t held = held_bytes(record, length);
+    if (held < record.data_size) {
+        std::snprintf(words, size, "the container ends after %d of its %d bytes", held, record.data_size);
+    } else {
+        std::snprintf(words, size, "recorded with %d of the %d bytes its size code gives", record.data_size,
+                      TrackLayout::code_bytes(record.n));
+    }
+}
+
+// The map of a disk of another geometry: a row per present track, its
+// records in stored order, and the records its first header counts that are
+// not there.
+void print_record_map(Sink& out, const DiskSurvey& disk, int64_t length, bool reached, CellCount& count)
+{
+    const int32_t usual = usual_count(disk);
+    int32_t widest = 1;
+    for (const TrackSurvey& track : disk.tracks) {
+        if (track.state == EntryState::Present) {
+            widest = std::max(widest, track_cells(track, usual));
+        }
+    }
+    // The rows flow in columns as wide as the longest row.
     out.format(
         "<div class=\"map records\" data-layout=\"records\" style=\"--records: %d\" aria-label=\"Records "
         "of disk %d, a row per present track, in stored order\">\n",
-        static_cast<int32_t>(widest), disk.index);
+        widest, disk.index);
+    char words[kMessageBufferSize];
     for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
         const TrackSurvey& track = disk.tracks[static_cast<size_t>(t)];
         if (track.state != EntryState::Present) {
             continue;
         }
         out.format("<div class=\"row\"><b>%d</b>", t);
-        for (size_t k = 0; k < track.records.size(); ++k) {
-            const SectorRecord& record = track.records[k];
-            const bool short_data = record.n <= 7 && record.data_size < TrackLayout::code_bytes(record.n);
-            const CellState state = reached
-                                        ? record_state(RecordMarks{record.status, record.deleted}, short_data)
-                                        : CellState::NotReached;
-            ++states[static_cast<std::size_t>(state)];
-            ++cells;
-            print_cell(out, state, t, record.r, static_cast<int32_t>(k), nullptr);
+        const auto listed = static_cast<int32_t>(track.records.size());
+        for (int32_t k = 0; k < listed; ++k) {
+            const SectorRecord& record = track.records[static_cast<size_t>(k)];
+            const CellState state = record_state(reached, record, length);
+            count.add(state);
+            const bool short_data = state == CellState::Short;
+            if (short_data) {
+                short_words(record, length, words, sizeof words);
+            }
+            print_cell(out, state, t, record.r, k, short_data ? words : nullptr);
+        }
+        const int32_t cells = track_cells(track, usual);
+        if (cells > listed) {
+            const CellState lacking = lacking_records(track, static_cast<int64_t>(disk.offset) + track.entry,
+                                                      length, words, sizeof words);
+            const CellState state = reached ? lacking : CellState::NotReached;
+            for (int32_t k = listed; k < cells; ++k) {
+                count.add(state);
+                print_cell(out, state, t, -1, k, reached ? words : nullptr);
+            }
         }
         out.text("</div>\n");
     }
     out.text("</div>\n");
 }
 
-// Chips of the states counted in counts, each with the state's colour and
-// glyph.
-void print_state_counts(Sink& out, const StateCounts& counts)
+// Chips of the states counted, each with the state's colour and glyph.
+void print_state_counts(Sink& out, const CellCount& count)
 {
     out.text("<ul class=\"legend\">");
     for (const CellRow& row : kCellStates) {
-        const int32_t count = counts[static_cast<std::size_t>(row.key)];
-        if (count > 0) {
+        const int32_t cells = count.of(row.key);
+        if (cells > 0) {
             out.format("<li data-s=%s><i data-s=%s></i>%s <b>%d</b></li>", id_of(row), id_of(row),
-                       word_of(row), count);
+                       word_of(row), cells);
         }
     }
     out.text("</ul>");
 }
 
-void print_file_counts(Sink& out, const int32_t (&file_states)[std::size(kFileStates)])
+using FileCounts = int32_t[std::size(kFileStates)];
+
+void print_file_counts(Sink& out, const FileCounts& file_states)
 {
     const char* separator = "";
     for (const FileStateWords& state : kFileStates) {
@@ -312,43 +297,62 @@ void print_files(Sink& out, const DiskSurvey& disk)
     if (disk.files.empty()) {
         return;
     }
-    out.format(
-        "<table class=\"files\">\n<caption>Files of disk %d: choose or focus one to outline its sectors"
-        "</caption>\n<thead><tr><th>entry</th><th>name</th><th>type</th><th>track</th><th>unit</th>"
-        "<th>size</th><th>state</th></tr></thead>\n<tbody>\n",
-        disk.index);
+    out.format("<div class=\"wide\"><table class=\"files\">\n<caption>Files of disk %d: choose one to "
+               "outline its sectors"
+               "</caption>\n<thead><tr><th>entry</th><th>name</th><th>type</th><th>track</th><th>unit</th>"
+               "<th>size</th><th>state</th></tr></thead>\n<tbody>\n",
+               disk.index);
     for (const FileSurvey& file : disk.files) {
         const DirEntry& entry = file.entry;
-        const char* state = state_words(file.state).json;
         // The name as dirpull writes it; on hover the entry's bytes, and
         // what they read as where the name rule changed some.
-        out.format("<tr data-entry=%d data-state=%s><td>%d</td><td title=\"stored bytes ", file.entry_index,
-                   state, file.entry_index);
-        print_name_bytes(out, bytes_of(file.stored_name.data()), file.stored_name.size());
+        out.format("<tr data-entry=%d data-state=%s><td>%d</td><td title=\"name ", file.entry_index,
+                   state_words(file.state).json, file.entry_index);
+        print_name_bytes(out, entry.name, sizeof entry.name);
+        out.text(", extension ");
+        print_name_bytes(out, entry.extension, sizeof entry.extension);
         if (file.stored_name != file.name) {
-            out.text(", read as ");
+            out.text("; read as ");
             print_name(out, bytes_of(file.stored_name.data()), file.stored_name.size());
         }
         out.text("\">");
         print_name(out, bytes_of(file.name.data()), file.name.size());
-        out.format("</td><td>%s</td><td>%d</td><td>%d</td><td>%d</td><td class=state", entry_type(entry),
+        out.format("</td><td>%s</td><td>%d</td><td>%d</td><td>%d</td><td class=state>", entry_type(entry),
                    entry.start_track, entry.start_unit, entry.file_size);
-        if (file.coverage.unread_bytes > 0) {
-            char text[kMessageBufferSize];
-            format_unread(text, sizeof text, file.coverage, entry.file_size);
-            out.text(" title=\"");
-            print_escaped(out, text);
-            out.text("\"");
+        {
+            // The state as -l gives it: the places that spoil the file
+            // among its words.
+            EscapingSink state(out, HtmlText::Inline);
+            text_file_state(state, file, disk, true);
         }
-        out.format(">%s</td></tr>\n", state_words(file.state).word);
+        out.text("</td></tr>\n");
     }
-    out.text("</tbody>\n</table>\n");
+    out.text("</tbody>\n</table></div>\n");
 }
 
-// Where the disk stands in dirpull's run, as the text says it.
+// Whether a disk is of another geometry: tracks are present and none keeps
+// the fixed layout, and no directory of the layout is there to read.
+bool other_geometry(const DiskSurvey& disk)
+{
+    return disk.tracks_present > 0 && disk.departing_tracks == disk.tracks_present &&
+           !disk.directory_complete();
+}
+
+// Where the disk stands in dirpull's run: loud where a disk of the layout
+// ends it, quiet where a disk of another geometry, or of no tracks, does.
 void print_run_note(Sink& out, const DiskSurvey& disk, const RunFacts& run, int32_t disks)
 {
-    if (disk.index == run.end_disk) {
+    if (disk.plan.ends_run() && (other_geometry(disk) || disk.tracks_present == 0)) {
+        out.format("<p class=\"run\">dirpull does not extract this disk: %s",
+                   disk.tracks_present == 0 ? "no track is present"
+                                            : "none of its tracks keeps the fixed layout");
+        const int32_t later = disks - disk.index - 1;
+        if (later > 0) {
+            out.format("; its run ends here, %d later %s not extracted", later,
+                       later == 1 ? "disk" : "disks");
+        }
+        out.text("</p>\n");
+    } else if (disk.plan.ends_run()) {
         char text[kMessageBufferSize];
         format_directory_stop(text, sizeof text, disk.plan.directory, disk.index, disks);
         out.text("<p class=\"run stop\">dirpull ends its run here: ");
@@ -360,13 +364,13 @@ void print_run_note(Sink& out, const DiskSurvey& disk, const RunFacts& run, int3
     }
 }
 
-// The key: every state with its colour, glyph and words.
+// The key: every state with its colour, glyph and words, and the keys.
 void print_key(Sink& out)
 {
     out.text(
         "<section id=\"key\">\n<h2>Key</h2>\n<p>Each cell is a sector's place (tracks 0 to 83, sectors 1 to "
-        "6), or on a disk of another geometry a record in stored order. Its colour and its glyph both say "
-        "its state:</p>\n<ul class=\"legend key\">");
+        "6), or on a disk of another geometry a record in stored order, as many as its track's first header "
+        "counts. Its colour and its glyph both say its state:</p>\n<ul class=\"legend key\">");
     for (const CellRow& row : kCellStates) {
         out.format("<li data-s=%s", id_of(row));
         if (row.status_row >= 0) {
@@ -374,7 +378,10 @@ void print_key(Sink& out)
         }
         out.format("><i data-s=%s></i>%s</li>", id_of(row), word_of(row));
     }
-    out.text("</ul>\n</section>\n");
+    out.text("</ul>\n<p>Choose a cell (click, or Enter) to see its detail and bytes and the files it holds; "
+             "choose a file to outline its cells; choose again or press Escape to let go. In a map the arrow "
+             "keys move, and <kbd>n</kbd> and <kbd>p</kbd> go to the next and the previous cell that is not "
+             "whole.</p>\n</section>\n");
 }
 
 void print_share(Sink& out, int32_t whole, int32_t cells)
@@ -390,13 +397,25 @@ void print_share(Sink& out, int32_t whole, int32_t cells)
 // (&quot;) for each.
 constexpr size_t kDiskNameShown = D88Reader::kNameLength * 6 + 1;
 
+// The counts by which the index sorts a row, as its attributes.
+void print_sort_keys(Sink& out, int32_t order, const CellCount& count, const FileCounts& files)
+{
+    const int32_t whole = count.of(CellState::Whole);
+    const int32_t lacking = count.cells - whole - count.of(CellState::NotReached);
+    int32_t spoiled = 0;
+    for (std::size_t k = 0; k < std::size(kFileStates); ++k) {
+        spoiled += kFileStates[k].key == FileState::Ok ? 0 : files[k];
+    }
+    out.format(" data-order=%d data-share=%.4f data-lacking=%d data-files=%d", order,
+               count.cells == 0 ? 1.0 : static_cast<double>(whole) / count.cells, lacking, spoiled);
+}
+
 } // namespace
 
 struct Page::IndexDisk {
     ByteHash hash;
-    int32_t cells = 0;
-    StateCounts states = {};
-    int32_t file_states[std::size(kFileStates)] = {};
+    CellCount count;
+    FileCounts file_states = {};
     char name[kDiskNameShown] = {};
     bool reached = true;
 };
@@ -408,6 +427,9 @@ struct Page::IndexContainer {
     int32_t disks = 0;
     size_t first_disk = 0; // its first row of disks
     ByteHash hash;
+    // The bytes it carries: every one, or the data of records not whole.
+    std::vector<uint8_t> bytes;
+    std::vector<ByteSpan> spoiled;
 };
 
 Page::Page(Sink& out) : out(out)
@@ -420,12 +442,24 @@ Page::Page(Sink& out) : out(out)
                "<title>d88info: sector maps</title>\n<style>\n",
                D88TOOLS_VERSION);
     out.write(kMapCSS, sizeof kMapCSS - 1);
-    out.text("</style>\n</head>\n<body>\n<header><h1>Sector maps</h1><p>by d88info " D88TOOLS_VERSION
-             "</p></header>\n<main>\n");
-    print_key(out);
+    write_state_style(out);
+    out.text("</style>\n</head>\n<body>\n<a class=\"skip\" href=\"#maps\">Skip the index to the maps</a>\n"
+             "<header><h1>Sector maps</h1><p>by d88info " D88TOOLS_VERSION "</p></header>\n");
+    // The sections wait for the index, which comes first once every
+    // container is known.
+    body.text("<main id=\"maps\" tabindex=\"-1\">\n");
+    print_key(body);
 }
 
 Page::~Page() = default;
+
+SurveyOptions Page::survey_options() const
+{
+    SurveyOptions options{true, true};
+    options.keep_every_byte = container_bytes <= kEveryByte ? kEveryByte - container_bytes : -1;
+    options.keep_spoiled = kSpoiledBytes - spoiled_bytes;
+    return options;
+}
 
 void Page::add_unopened(const char* path, int error)
 {
@@ -443,30 +477,37 @@ void Page::add(const ContainerSurvey& container)
     index.disks = container.disk_count();
     index.hash = container.hash;
     index.first_disk = disks.size();
+    index.bytes = container.bytes;
+    index.spoiled = container.spoiled;
+    container_bytes += container.length;
+    spoiled_bytes += container.spoiled_bytes;
 
-    out.format("<section class=\"container\" id=\"c%d\" data-container=%d>\n<h2>", c, c);
-    print_escaped(out, container.path.c_str());
+    body.format("<section class=\"container\" id=\"c%d\" data-container=%d data-path=\"", c, c);
+    print_escaped(body, container.path.c_str());
+    body.text("\">\n<h2>");
+    print_escaped(body, container.path.c_str());
+    body.format(" <a class=\"back\" href=\"#i-c%d\">to the index</a></h2>\n", c);
     // The -t -l -j document, packed: as it is, that of a full container
     // would be larger than the rest of the page many times over.
-    out.format("</h2>\n<script type=\"application/json\" class=\"d88info-json\" data-container=%d "
-               "data-encoding=\"deflate-raw base64\">\"",
-               c);
+    body.format("<script type=\"application/json\" class=\"d88info-json\" data-container=%d "
+                "data-encoding=\"deflate-raw base64\">\"",
+                c);
     {
-        PackingSink packed(out);
+        PackingSink packed(body);
         render_json(packed, container, Shown{true, true, false});
         const int error = packed.finish();
         failure = failure != 0 ? failure : error;
     }
-    out.text("\"</script>\n<pre class=\"facts\">");
+    body.text("\"</script>\n<pre class=\"facts\">");
     {
-        EscapingSink facts(out, HtmlText::Preformatted);
+        EscapingSink facts(body, HtmlText::Preformatted);
         text_end(facts, container, Shown{false, true, true});
     }
-    out.text("</pre>\n");
+    body.text("</pre>\n");
     for (const DiskSurvey& disk : container.disks) {
         add_disk(container, disk, disks.emplace_back());
     }
-    out.text("</section>\n");
+    body.text("</section>\n");
 }
 
 void Page::add_disk(const ContainerSurvey& container, const DiskSurvey& disk, IndexDisk& index)
@@ -478,67 +519,81 @@ void Page::add_disk(const ContainerSurvey& container, const DiskSurvey& disk, In
     for (const FileSurvey& file : disk.files) {
         ++index.file_states[static_cast<std::size_t>(file.state)];
     }
-    const bool records = disk.tracks_present > 0 && disk.departing_tracks == disk.tracks_present;
-    out.format("<section class=\"disk\" id=\"c%d-d%d\" data-container=%d data-disk=%d data-reached=%d>\n"
-               "<h3>Disk %d <q>[%s]</q></h3>\n<pre class=\"facts\">",
-               c, disk.index, c, disk.index, index.reached ? 1 : 0, disk.index, index.name);
+    body.format("<section class=\"disk\" id=\"c%d-d%d\" data-container=%d data-disk=%d data-reached=%d>\n"
+                "<h3>Disk %d <q>[%s]</q> <a class=\"back\" href=\"#i-c%d-d%d\">to the index</a></h3>\n"
+                "<pre class=\"facts\">",
+                c, disk.index, c, disk.index, index.reached ? 1 : 0, disk.index, index.name, c, disk.index);
     {
         const Shown text{false, false, true};
-        EscapingSink facts(out, HtmlText::Preformatted);
+        EscapingSink facts(body, HtmlText::Preformatted);
         text_head(facts, text);
         text_disk(facts, container, disk, text);
     }
-    out.text("</pre>\n");
-    print_run_note(out, disk, container.run, container.disk_count());
-    out.text("<div class=\"body\">\n");
-    if (records) {
-        print_record_map(out, disk, index.reached, index.cells, index.states);
+    body.text("</pre>\n");
+    print_run_note(body, disk, container.run, container.disk_count());
+    body.text("<div class=\"body\">\n");
+    if (other_geometry(disk)) {
+        print_record_map(body, disk, container.length, index.reached, index.count);
     } else {
-        print_fixed_map(out, disk, index.reached, index.cells, index.states);
+        print_fixed_map(body, disk, index.reached, index.count);
     }
-    out.text("<div class=\"side\">\n<h4>Legend</h4>");
-    print_state_counts(out, index.states);
-    out.text(
-        "\n<div class=\"detail\" aria-live=\"polite\">Point at a cell or focus it (Tab, then the arrow keys) "
-        "for its detail.</div>\n</div>\n</div>\n");
-    print_files(out, disk);
-    out.text("</section>\n");
+    body.text("<div class=\"side\">\n<h4>Legend</h4>");
+    print_state_counts(body, index.count);
+    body.text("\n</div>\n</div>\n");
+    print_files(body, disk);
+    body.text("</section>\n");
 }
 
-int Page::end()
+void Page::print_index()
 {
     out.text(
-        "</main>\n<nav id=\"index\" aria-labelledby=\"index-title\">\n<h2 id=\"index-title\">Containers and "
-        "disks</h2>\n<table>\n<thead><tr><th>container, disk</th><th>whole</th><th>sector states</th>"
-        "<th>files by state</th><th>SHA-256</th></tr></thead>\n<tbody>\n");
+        "<nav id=\"index\" aria-labelledby=\"index-title\">\n<h2 id=\"index-title\">Containers and "
+        "disks</h2>\n"
+        "<p class=\"sorting\">Sort: <button type=\"button\" data-sort=\"order\" aria-pressed=\"true\">as "
+        "given</button> <button type=\"button\" data-sort=\"share\" aria-pressed=\"false\">damaged first "
+        "(whole "
+        "share, lowest first)</button> <button type=\"button\" data-sort=\"lacking\" aria-pressed=\"false\">"
+        "most places not whole</button> <button type=\"button\" data-sort=\"files\" "
+        "aria-pressed=\"false\">most "
+        "files not ok</button></p>\n<div class=\"wide\"><table>\n<thead><tr><th scope=\"col\">container, "
+        "disk</th><th scope=\"col\">whole</th><th scope=\"col\">sector states</th><th scope=\"col\">files by "
+        "state</th><th scope=\"col\">SHA-256</th></tr></thead>\n");
     for (size_t c = 0; c < containers.size(); ++c) {
         const IndexContainer& container = containers[c];
+        const auto order = static_cast<int32_t>(c);
         if (container.error != 0) {
-            out.text("<tr class=\"container unopened\" data-opened=0><th>");
+            // A container that cannot be opened comes first among the damaged.
+            out.format("<tbody class=\"container\" data-order=%d data-share=-1 data-lacking=0 data-files=0>\n"
+                       "<tr class=\"container unopened\" data-opened=0 id=\"i-c%d\"><th scope=\"row\">",
+                       order, order);
             print_escaped(out, container.path.c_str());
             out.text("</th><td colspan=4>cannot be opened: ");
             print_escaped(out, std::strerror(container.error > 0 ? container.error : 0));
-            out.text("</td></tr>\n");
+            out.text("</td></tr>\n</tbody>\n");
             continue;
         }
         IndexDisk all;
         for (int32_t d = 0; d < container.disks; ++d) {
             const IndexDisk& disk = disks[container.first_disk + static_cast<size_t>(d)];
-            all.cells += disk.cells;
+            all.count.cells += disk.count.cells;
             for (std::size_t k = 0; k < kCellStateCount; ++k) {
-                all.states[k] += disk.states[k];
+                all.count.states[k] += disk.count.states[k];
             }
             for (std::size_t k = 0; k < std::size(kFileStates); ++k) {
                 all.file_states[k] += disk.file_states[k];
             }
         }
-        out.format("<tr class=\"container\" data-opened=1><th><a href=\"#c%d\">", static_cast<int32_t>(c));
+        out.text("<tbody class=\"container\"");
+        print_sort_keys(out, order, all.count, all.file_states);
+        out.format(
+            ">\n<tr class=\"container\" data-opened=1 id=\"i-c%d\"><th scope=\"row\"><a href=\"#c%d\">",
+            order, order);
         print_escaped(out, container.path.c_str());
         out.format("</a> <small>%d %s, %" PRId64 " bytes</small></th><td>", container.disks,
                    container.disks == 1 ? "disk" : "disks", container.length);
-        print_share(out, all.states[static_cast<std::size_t>(CellState::Whole)], all.cells);
+        print_share(out, all.count.of(CellState::Whole), all.count.cells);
         out.text("</td><td>");
-        print_state_counts(out, all.states);
+        print_state_counts(out, all.count);
         out.text("</td><td>");
         print_file_counts(out, all.file_states);
         out.text("</td><td>");
@@ -546,20 +601,66 @@ int Page::end()
         out.text("</td></tr>\n");
         for (int32_t d = 0; d < container.disks; ++d) {
             const IndexDisk& disk = disks[container.first_disk + static_cast<size_t>(d)];
-            out.format("<tr class=\"disk\"><td><a href=\"#c%d-d%d\">disk %d <q>[%s]</q></a>%s</td><td>",
-                       static_cast<int32_t>(c), d, d, disk.name,
+            out.text("<tr class=\"disk\"");
+            print_sort_keys(out, d, disk.count, disk.file_states);
+            out.format(" id=\"i-c%d-d%d\"><td><a href=\"#c%d-d%d\">disk %d <q>[%s]</q></a>%s</td><td>", order,
+                       d, order, d, d, disk.name,
                        disk.reached ? "" : " <small>not reached by dirpull</small>");
-            print_share(out, disk.states[static_cast<std::size_t>(CellState::Whole)], disk.cells);
+            print_share(out, disk.count.of(CellState::Whole), disk.count.cells);
             out.text("</td><td>");
-            print_state_counts(out, disk.states);
+            print_state_counts(out, disk.count);
             out.text("</td><td>");
             print_file_counts(out, disk.file_states);
             out.text("</td><td>");
             print_hash(out, disk.hash);
             out.text("</td></tr>\n");
         }
+        out.text("</tbody>\n");
     }
-    out.text("</tbody>\n</table>\n</nav>\n<script>\n");
+    out.text("</table></div>\n</nav>\n");
+}
+
+void Page::print_bytes()
+{
+    // Every byte when the containers hold few in all; otherwise the data of
+    // the records that are not whole, which the surveys kept within
+    // kSpoiledBytes.
+    const bool every_byte = container_bytes <= kEveryByte;
+    for (size_t c = 0; c < containers.size(); ++c) {
+        const IndexContainer& container = containers[c];
+        std::vector<BytesView> spans;
+        if (every_byte && !container.bytes.empty()) {
+            spans.push_back(BytesView{0, container.bytes.data(), container.bytes.size()});
+        } else if (!every_byte) {
+            for (const ByteSpan& span : container.spoiled) {
+                spans.push_back(BytesView{span.offset, span.bytes.data(), span.bytes.size()});
+            }
+        }
+        if (spans.empty()) {
+            continue;
+        }
+        char attributes[64];
+        std::snprintf(attributes, sizeof attributes, "data-container=%d", static_cast<int32_t>(c));
+        const int error = write_bytes_element(out, attributes, spans);
+        failure = failure != 0 ? failure : error;
+    }
+}
+
+int Page::end()
+{
+    print_index();
+    body.text("</main>\n");
+    const int held = body.pass_to(out);
+    failure = failure != 0 ? failure : held;
+    print_bytes();
+    out.text(
+        "<aside id=\"detail\" aria-label=\"Detail of the chosen cell or file\"><div "
+        "class=\"bar\"><b>Detail</b> "
+        "<button type=\"button\" class=\"close\">let go (Esc)</button></div><div class=\"text\" "
+        "aria-live=\"polite\">Point at a cell or choose one (Tab into a map, then the arrow keys) for its "
+        "detail.</div><div class=\"holders\"></div><div class=\"bytes\"></div></aside>\n<script>\n");
+    out.write(kHexdumpJS, sizeof kHexdumpJS - 1);
+    out.text("</script>\n<script>\n");
     out.write(kMapJS, sizeof kMapJS - 1);
     out.text("</script>\n</body>\n</html>\n");
     return failure;

@@ -1,11 +1,14 @@
 // d88info --html: one page, with no file beside it and nothing to fetch, that
-// shows one or more containers: for each disk its facts as the text gives
-// them, a map of its sector places with each place's state, a legend that
-// counts the states, and its files; for each container the -t -l -j JSON
-// document, packed; and an index of every container and disk. The page's
-// style and script are map.css and map.js, carried in the program; the page
-// writes the data and the markup, and takes the text and the document from
-// their renderers (render.h), through sinks that escape and pack them.
+// shows one or more containers: first an index of every container and disk,
+// then for each disk its facts as the text gives them, a map of its sector
+// places (or of its records, on a disk of another geometry) with each
+// place's state, a legend that counts the states, and its files; for each
+// container the -t -l -j JSON document, packed; and the bytes of the places,
+// as far as the page carries them. The page's style and script are map.css,
+// hexdump.js and map.js, carried in the program, and the style of the cell
+// states (cell_states.h); the page writes the data and the markup, and takes
+// the text and the document from their renderers (render.h), through sinks
+// that escape and pack them.
 #ifndef D88INFO_PAGE_H
 #define D88INFO_PAGE_H
 
@@ -18,21 +21,33 @@
 
 class Page {
 public:
+    // The page carries every byte of its containers when they hold at most
+    // this many bytes in all; otherwise the data of the records that are not
+    // whole, at most kSpoiledBytes of them, so that the page of a full
+    // container of 64 disks stays within 4 MiB.
+    static constexpr int64_t kEveryByte = int64_t{2} << 20;
+    static constexpr int64_t kSpoiledBytes = int64_t{192} << 10;
+
     // Starts the page in out.
     explicit Page(Sink& out);
     ~Page();
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
-    // The section of a container, surveyed with its files and hashes.
+    // What the next container is to be surveyed with: its files, hashes and
+    // the bytes the page may still carry.
+    SurveyOptions survey_options() const;
+
+    // The section of a container, surveyed with survey_options().
     void add(const ContainerSurvey& container);
 
     // A container that cannot be opened (error: the system's error number):
     // named in the index.
     void add_unopened(const char* path, int error);
 
-    // Ends the page with the index: 0, or the error number of the first
-    // failure to pack a container's document.
+    // Writes the index, then the sections held until now, the bytes and the
+    // script: 0, or the error number of the first failure to pack a
+    // container's document or bytes or to hold the sections.
     int end();
 
 private:
@@ -41,10 +56,15 @@ private:
     struct IndexContainer;
 
     void add_disk(const ContainerSurvey& container, const DiskSurvey& disk, IndexDisk& index);
+    void print_index();
+    void print_bytes();
 
     Sink& out;
+    HoldingSink body; // the sections, which follow the index
     std::vector<IndexContainer> containers;
     std::vector<IndexDisk> disks;
+    int64_t container_bytes = 0; // bytes of the containers added
+    int64_t spoiled_bytes = 0;   // bytes of records not whole that the containers added keep
     int failure = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <vector>
 
 void EscapingSink::take(const char* data, size_t size)
@@ -155,4 +156,22 @@ void PackingSink::encode(const uint8_t* bytes, size_t size, bool last)
         carried = 0;
     }
     page.write(text, used);
+}
+
+int write_bytes_element(Sink& page, const char* attributes, const std::vector<BytesView>& spans)
+{
+    page.text("<script type=\"application/octet-stream\" class=\"d88info-bytes\" data-spans=\"");
+    const char* separator = "";
+    for (const BytesView& span : spans) {
+        page.format("%s%" PRId64 "+%" PRId64, separator, span.offset, static_cast<int64_t>(span.size));
+        separator = " ";
+    }
+    page.format("\" data-encoding=\"deflate-raw base64\" %s>\"", attributes);
+    PackingSink packed(page);
+    for (const BytesView& span : spans) {
+        packed.write(span.data, span.size);
+    }
+    const int error = packed.finish();
+    page.text("\"</script>\n");
+    return error;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "html_text.h"
 #include "sink.h"
@@ -53,5 +54,25 @@ private:
     uint8_t carry[3] = {}; // bytes of a base64 group of three, until it is whole
     size_t carried = 0;
 };
+
+// A run of a container's bytes that a page carries: size bytes at data,
+// which the container holds from offset on.
+struct BytesView {
+    int64_t offset = 0;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+// Writes the bytes of spans into page as one element, which the page's
+// script reads (hexdump.js, D88Page.bytesOf):
+//
+//   <script type="application/octet-stream" class="d88info-bytes"
+//   data-spans="OFFSET+SIZE ..." data-encoding="deflate-raw base64"
+//   ATTRIBUTES>"BASE64"</script>
+//
+// the bytes of the spans one after another, packed as a PackingSink packs,
+// in a JSON string; attributes (say data-container=0) stand as they are. 0,
+// or zlib's failure as an error number.
+int write_bytes_element(Sink& page, const char* attributes, const std::vector<BytesView>& spans);
 
 #endif

@@ -70,6 +70,11 @@ void text_head(Sink& out, const Shown& shown);
 // tracks and with -l where it stands in dirpull's run and its files.
 void text_disk(Sink& out, const ContainerSurvey& container, const DiskSurvey& disk, const Shown& shown);
 
+// The state of a file as -l gives it after its name: the state's word and
+// what spoils it, the places among them, and the earlier file of disk it
+// replaces; with utf8, a name in it decoded.
+void text_file_state(Sink& out, const FileSurvey& file, const DiskSurvey& disk, bool utf8);
+
 // The closing lines: the container's, and with -l dirpull's run's.
 void text_end(Sink& out, const ContainerSurvey& container, const Shown& shown);
 

@@ -239,7 +239,9 @@ void print_place_marks(Sink& out, const RecordMarks& marks)
 void print_name(Sink& out, const uint8_t* name, size_t length, bool utf8, int32_t width)
 {
     char shown[kShownNameSize];
-    format_shown_name(shown, sizeof shown, name, length, utf8);
+    // Without -u as the terminal, if any, reads it.
+    format_shown_name(shown, sizeof shown, name, length,
+                      utf8 ? platform::Terminal::utf8 : platform::terminal_of(platform::Stream::output));
     out.format("%s%*s", shown, std::max(0, width - name_columns(shown, utf8)), "");
 }
 
@@ -248,7 +250,8 @@ const uint8_t* bytes_of(const char* text)
     return reinterpret_cast<const uint8_t*>(text);
 }
 
-void print_file_state(Sink& out, const FileSurvey& facts, bool utf8)
+// The state of a file of disk, as its -l line ends.
+void print_file_state(Sink& out, const FileSurvey& facts, const DiskSurvey& disk, bool utf8)
 {
     const FileSurvey& file = facts;
     out.text(state_words(file.state).word);
@@ -277,7 +280,22 @@ void print_file_state(Sink& out, const FileSurvey& facts, bool utf8)
         }
     }
     if (file.replaces_entry >= 0) {
-        out.format("; without -f it replaces entry %d of the same name", file.replaces_entry);
+        out.format("; without -f it replaces entry %d", file.replaces_entry);
+        // A name that differs from this one, which the file system takes
+        // for the same (Windows: abc and ABC), is named.
+        const std::string* other = &file.name;
+        for (const FileSurvey& earlier : disk.files) {
+            if (earlier.entry_index == file.replaces_entry) {
+                other = &earlier.name;
+            }
+        }
+        if (*other == file.name) {
+            out.text(" of the same name");
+        } else {
+            out.text(", ");
+            print_name(out, bytes_of(other->data()), other->size(), utf8, 0);
+            out.text(", which the file system takes for the same name");
+        }
     }
     if (facts.name_split) {
         out.format("; the name rule wrote '#' for the second byte of a Shift-JIS character: the name reads ");
@@ -315,7 +333,7 @@ void print_file_lines(Sink& out, const DiskSurvey& disk, bool utf8)
             out.format("%4s", "-");
         }
         out.format(" %5d ", entry.file_size);
-        print_file_state(out, file, utf8);
+        print_file_state(out, file, disk, utf8);
         out.format("\n");
     }
 }
@@ -399,6 +417,11 @@ void text_head(Sink& out, const Shown& shown)
 void text_disk(Sink& out, const ContainerSurvey& container, const DiskSurvey& disk, const Shown& shown)
 {
     print_disk_text(out, disk, container.length, shown, container.run, container.disk_count());
+}
+
+void text_file_state(Sink& out, const FileSurvey& file, const DiskSurvey& disk, bool utf8)
+{
+    print_file_state(out, file, disk, utf8);
 }
 
 void text_end(Sink& out, const ContainerSurvey& container, const Shown& shown)

@@ -78,3 +78,53 @@ void FileSink::take_format(const char* format, va_list args)
 {
     std::vfprintf(file, format, args);
 }
+
+HoldingSink::~HoldingSink()
+{
+    if (spill != nullptr) {
+        std::fclose(spill);
+    }
+}
+
+void HoldingSink::take(const char* data, size_t size)
+{
+    if (!spill_tried && held.size() + size > kInMemory) {
+        // Where no temporary file can be had, memory holds it all.
+        spill_tried = true;
+        spill = std::tmpfile();
+        if (spill != nullptr && std::fwrite(held.data(), 1, held.size(), spill) == held.size()) {
+            held = std::string();
+        } else if (spill != nullptr) {
+            std::fclose(spill);
+            spill = nullptr;
+        }
+    }
+    if (spill == nullptr) {
+        held.append(data, size);
+    } else if (std::fwrite(data, 1, size, spill) != size && failure == 0) {
+        failure = errno != 0 ? errno : EIO;
+    }
+}
+
+int HoldingSink::pass_to(Sink& out)
+{
+    if (spill == nullptr) {
+        out.write(held.data(), held.size());
+        held = std::string();
+        return failure;
+    }
+    if (std::fflush(spill) != 0 || std::fseek(spill, 0, SEEK_SET) != 0) {
+        failure = failure != 0 ? failure : (errno != 0 ? errno : EIO);
+    }
+    std::string piece(size_t{1} << 16, '\0');
+    size_t got = 0;
+    while (failure == 0 && (got = std::fread(piece.data(), 1, piece.size(), spill)) > 0) {
+        out.write(piece.data(), got);
+    }
+    if (std::ferror(spill) != 0 && failure == 0) {
+        failure = EIO;
+    }
+    std::fclose(spill);
+    spill = nullptr;
+    return failure;
+}

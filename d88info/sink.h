@@ -76,4 +76,29 @@ private:
     std::string kept;
 };
 
+// A sink that holds what it takes until it is passed on, so that what is
+// written first can follow what is written later: in memory, and past
+// kInMemory bytes in a temporary file (where the system gives one), so that
+// what it holds need not fit in memory.
+class HoldingSink final : public Sink {
+public:
+    HoldingSink() = default;
+    ~HoldingSink() override;
+
+    // Writes all it holds into out and lets it go: 0, or the error number
+    // of a failure to hold or read back.
+    int pass_to(Sink& out);
+    int error() const override { return failure; }
+
+    static constexpr size_t kInMemory = size_t{32} << 20;
+
+private:
+    void take(const char* data, size_t size) override;
+
+    std::string held;
+    FILE* spill = nullptr; // the temporary file, once memory holds kInMemory bytes
+    bool spill_tried = false;
+    int failure = 0;
+};
+
 #endif

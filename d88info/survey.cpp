@@ -52,7 +52,36 @@ struct TrackScratch {
 // The largest size code of a real sector: 16384 bytes.
 constexpr int32_t kLargestSizeCode = 7;
 
-void survey_track(D88Reader& reader, int32_t t, TrackScratch& scratch, DiskSurvey& disk)
+// Where the data of records that are not whole go, while they fit.
+struct SpoiledKeeper {
+    ContainerSurvey& survey;
+    int64_t room; // bytes that may still be kept
+
+    // Keeps the data of the track's records that are not whole.
+    void keep(D88Reader& reader, const TrackSurvey& track)
+    {
+        for (const SectorRecord& record : track.records) {
+            if (held_whole(record, survey.length)) {
+                continue;
+            }
+            const int32_t held = held_bytes(record, survey.length);
+            if (held > room) {
+                survey.spoiled_left = true;
+                continue;
+            }
+            ByteSpan& span = survey.spoiled.emplace_back();
+            span.offset = record.data_position;
+            span.bytes.resize(static_cast<size_t>(held));
+            const int32_t got = held > 0 ? reader.read_raw(record.data_position, span.bytes.data(), held) : 0;
+            span.bytes.resize(static_cast<size_t>(got));
+            room -= got;
+            survey.spoiled_bytes += got;
+        }
+    }
+};
+
+void survey_track(D88Reader& reader, int32_t t, TrackScratch& scratch, DiskSurvey& disk,
+                  SpoiledKeeper* keeper)
 {
     TrackSurvey& track = disk.tracks[static_cast<size_t>(t)];
     track.entry = reader.track_entry(t);
@@ -89,6 +118,7 @@ void survey_track(D88Reader& reader, int32_t t, TrackScratch& scratch, DiskSurve
     const RecordScan scan = reader.read_sector_records(t, scratch.records.data(), kSearchedRecords);
     int32_t records = scan.records;
     bool ends = scan.container_ends;
+    track.first_count = scan.records > 0 ? scratch.records[0].sector_count : -1;
     // Lookups stop at a header that counts 0 sectors: the records from there
     // on are not the track's for them.
     for (int32_t i = 0; i < scan.records; ++i) {
@@ -104,6 +134,9 @@ void survey_track(D88Reader& reader, int32_t t, TrackScratch& scratch, DiskSurve
     track.records.assign(scratch.records.begin(), scratch.records.begin() + records);
     if (ends) {
         track.marks |= kMarkEnds;
+    }
+    if (keeper != nullptr) {
+        keeper->keep(reader, track);
     }
     track.more_records =
         track.zero_count_at < 0 && scan.records == kSearchedRecords &&
@@ -255,7 +288,7 @@ void survey_chain(D88Reader& reader, ContainerSurvey& survey)
 // The facts of disk index, which plan begins (selecting it and reading its
 // directory), with what each sector's place of the layout holds.
 void survey_disk(D88Reader& reader, RunPlan& plan, int64_t length, int32_t index, TrackScratch& scratch,
-                 DiskSurvey& disk)
+                 SpoiledKeeper* keeper, DiskSurvey& disk)
 {
     disk.index = index;
     disk.offset = reader.disk_offset(index);
@@ -286,7 +319,7 @@ void survey_disk(D88Reader& reader, RunPlan& plan, int64_t length, int32_t index
         for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
             disk.places.push_back(classify_sector(reader, t, r));
         }
-        survey_track(reader, t, scratch, disk);
+        survey_track(reader, t, scratch, disk, keeper);
     }
     judge_media(disk);
 }
@@ -346,9 +379,9 @@ SectorTrouble surveyed_place(void* user, int32_t track, int32_t sector)
 } // namespace
 
 struct SurveyPass {
-    explicit SurveyPass(D88Reader& reader, const SurveyOptions& options, int64_t length)
+    explicit SurveyPass(D88Reader& reader, const SurveyOptions& options, ContainerSurvey& survey)
         : run(reader), plan(reader, run, PlanOptions{}, NameCheck{}, PlaceCheck{surveyed_place, &surveyed}),
-          options(options), length(length)
+          options(options), length(survey.length), keeper{survey, options.keep_spoiled}
     {
     }
 
@@ -357,8 +390,9 @@ struct SurveyPass {
     RunPlan plan;
     TrackScratch scratch;
     SurveyOptions options;
-    int64_t length;   // of the container
-    int32_t next = 0; // the disk to survey next
+    int64_t length;       // of the container
+    int32_t next = 0;     // the disk to survey next
+    SpoiledKeeper keeper; // into the survey begin was given
 };
 
 int32_t DiskSurvey::first_track_in(EntryState state, int32_t* count) const
@@ -410,7 +444,7 @@ int Surveyor::survey(const char* path, const SurveyOptions& options, ContainerSu
         }
     }
     if (options.hashes) {
-        hash_bytes(survey);
+        hash_bytes(survey, options.keep_every_byte >= 0 && survey.length <= options.keep_every_byte);
     }
     pass.reset();
     container->open(nullptr);
@@ -426,7 +460,7 @@ int Surveyor::begin(const char* path, const SurveyOptions& options, ContainerSur
         return error;
     }
     survey_chain(*container, survey);
-    pass = std::make_unique<SurveyPass>(*container, options, survey.length);
+    pass = std::make_unique<SurveyPass>(*container, options, survey);
     return 0;
 }
 
@@ -437,7 +471,8 @@ bool Surveyor::next_disk(DiskSurvey& disk)
     }
     disk = DiskSurvey{};
     pass->surveyed = &disk;
-    survey_disk(*container, pass->plan, pass->length, pass->next, pass->scratch, disk);
+    survey_disk(*container, pass->plan, pass->length, pass->next, pass->scratch,
+                pass->options.keep_spoiled > 0 ? &pass->keeper : nullptr, disk);
     if (pass->options.files) {
         survey_files(pass->plan, pass->options.hashes, disk);
     }
@@ -462,7 +497,7 @@ const uint8_t* Surveyor::file_data(const FileSurvey& file) const
     return pass->run.data(file.entry);
 }
 
-void Surveyor::hash_bytes(ContainerSurvey& survey)
+void Surveyor::hash_bytes(ContainerSurvey& survey, bool keep)
 {
     // Where each disk's stored bytes begin and end; a disk whose header
     // cannot be read gets no hash (end -1).
@@ -485,7 +520,8 @@ void Surveyor::hash_bytes(ContainerSurvey& survey)
         whole[d] = start[d] == 0 && end[d] == survey.length;
     }
     // One pass over the container's bytes, each piece going into the
-    // container's hash and into the hash of every disk whose bytes it holds.
+    // container's hash and into the hash of every disk whose bytes it holds,
+    // and kept when asked.
     platform::Sha256 every_byte;
     platform::sha256_begin(&every_byte);
     int64_t at = 0;
@@ -500,6 +536,9 @@ void Surveyor::hash_bytes(ContainerSurvey& survey)
             if (end[d] >= 0 && !whole[d]) {
                 add_part(&hashes[d], start[d], end[d], at, piece.data(), got);
             }
+        }
+        if (keep) {
+            survey.bytes.insert(survey.bytes.end(), piece.begin(), piece.begin() + got);
         }
         read_whole = got == count;
         at += got;
@@ -521,6 +560,23 @@ void Surveyor::hash_bytes(ContainerSurvey& survey)
             hash.known = survey.hash.known && read;
         }
     }
+}
+
+int32_t held_bytes(const SectorRecord& record, int64_t length)
+{
+    const int64_t left = length - record.data_position;
+    return left <= 0 ? 0 : left < record.data_size ? static_cast<int32_t>(left) : record.data_size;
+}
+
+bool held_short(const SectorRecord& record, int64_t length)
+{
+    return held_bytes(record, length) < record.data_size ||
+           (record.n <= kLargestSizeCode && record.data_size < TrackLayout::code_bytes(record.n));
+}
+
+bool held_whole(const SectorRecord& record, int64_t length)
+{
+    return record.status == 0 && record.deleted == 0 && !held_short(record, length);
 }
 
 const char* media_meaning(int32_t media)

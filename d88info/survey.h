@@ -37,8 +37,12 @@ struct TrackSurvey {
     int32_t entry = 0;
     EntryState state = EntryState::Absent;
     int32_t zero_count_at = -1; // the first record (from 0) whose header counts 0 sectors, or -1
-    bool more_records = false;  // records follow the kSearchedRecords listed
-    int32_t data_bytes = 0;     // data bytes of the records listed whose size code gives their size
+    // The sector count of the track's first header, which says how many
+    // records the track holds; -1 when the container ends before that
+    // header is whole.
+    int32_t first_count = -1;
+    bool more_records = false; // records follow the kSearchedRecords listed
+    int32_t data_bytes = 0;    // data bytes of the records listed whose size code gives their size
     uint32_t marks = 0;
     // The records listed, in stored order: at most kSearchedRecords, those
     // the lookups see.
@@ -118,6 +122,13 @@ struct RunFacts {
     int32_t files_not_reached = 0;
 };
 
+// Bytes of the container kept for a person to see: count bytes from offset
+// on, as the container holds them.
+struct ByteSpan {
+    int64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
 struct ContainerSurvey {
     std::string path;              // as the command line names it
     int64_t length = 0;            // bytes of the container
@@ -127,14 +138,42 @@ struct ContainerSurvey {
     ByteHash hash;                 // of every byte, with SurveyOptions::hashes
     std::vector<DiskSurvey> disks; // the disks the reader indexes
     RunFacts run;                  // with SurveyOptions::files
+    // With SurveyOptions::keep_every_byte (and hashes, whose pass reads
+    // them): every byte of the container, or none when it is longer.
+    std::vector<uint8_t> bytes;
+    // With SurveyOptions::keep_spoiled: the data of the records listed that
+    // are not whole (held_whole), each as far as the container holds it, in the
+    // order of the disks and their tracks, while they fit in the room given.
+    std::vector<ByteSpan> spoiled;
+    int64_t spoiled_bytes = 0; // bytes in spoiled
+    bool spoiled_left = false; // some records' data did not fit
 
     int32_t disk_count() const { return static_cast<int32_t>(disks.size()); }
 };
+
+// The data bytes of a record that the container holds: its data size, cut
+// at the container's end (length bytes).
+int32_t held_bytes(const SectorRecord& record, int64_t length);
+
+// Whether a record holds fewer bytes than it should: its header gives fewer
+// than its size code (one of 0 to 7) says, or the container ends inside its
+// data.
+bool held_short(const SectorRecord& record, int64_t length);
+
+// Whether a record holds its bytes whole, with no status or deleted-data
+// byte.
+bool held_whole(const SectorRecord& record, int64_t length);
 
 // What a survey gathers beyond the disks and their tracks.
 struct SurveyOptions {
     bool files = false;  // each directory's files and dirpull's run over them
     bool hashes = false; // every SHA-256: the container's, each disk's, each written file's
+    // Keeps every byte of a container of at most this many bytes; -1 keeps
+    // none.
+    int64_t keep_every_byte = -1;
+    // Keeps the data of records that are not whole, this many bytes at
+    // most.
+    int64_t keep_spoiled = 0;
 };
 
 // What a pass over a container holds while it goes from disk to disk:
@@ -178,7 +217,9 @@ public:
     D88Reader& reader() { return *container; }
 
 private:
-    void hash_bytes(ContainerSurvey& survey);
+    // One pass over the container's bytes for their SHA-256s; with keep,
+    // every byte kept too.
+    void hash_bytes(ContainerSurvey& survey, bool keep);
 
     std::unique_ptr<D88Reader> container;
     std::vector<uint8_t> piece;       // container bytes on their way into their hashes

@@ -49,28 +49,29 @@ constexpr char kWriteError[] = "** write error **\n";
     std::exit(exit_code);
 }
 
-// A name as our own messages show it, on one line, and decoded for a person
-// at a terminal that reads UTF-8.
+// A name as our own messages show it, on one line, and for a person at a
+// terminal as that terminal reads it: decoded where it reads UTF-8.
 struct ShownName {
     char text[kNameBufferSize * 4 + 1];
     explicit ShownName(const char* name)
     {
         format_shown_name(text, sizeof text, reinterpret_cast<const uint8_t*>(name), std::strlen(name),
-                          platform::decodes_text(platform::Stream::error));
+                          platform::terminal_of(platform::Stream::error));
     }
 };
 
 // A name in the listing on standard output: its bytes as they are, but for a
-// person at a terminal that reads UTF-8 decoded as in our own messages.
+// person at a terminal shown as in our own messages.
 struct ListedName {
-    char decoded[kNameBufferSize * 4 + 1];
+    char shown[kNameBufferSize * 4 + 1];
     const char* text;
-    explicit ListedName(const char* name) : decoded(), text(name)
+    explicit ListedName(const char* name) : shown(), text(name)
     {
-        if (platform::decodes_text(platform::Stream::output)) {
-            format_shown_name(decoded, sizeof decoded, reinterpret_cast<const uint8_t*>(name),
-                              std::strlen(name), true);
-            text = decoded;
+        const platform::Terminal terminal = platform::terminal_of(platform::Stream::output);
+        if (terminal != platform::Terminal::none) {
+            format_shown_name(shown, sizeof shown, reinterpret_cast<const uint8_t*>(name), std::strlen(name),
+                              terminal);
+            text = shown;
         }
     }
     ListedName(const ListedName&) = delete;

@@ -7,9 +7,11 @@
 // the run, and of every file its name, state, unread count and flagged
 // places (which the plan takes from the survey's one classification of each
 // place), and the hash of its bytes; the container's hash against the bytes
-// hashed at once.
+// hashed at once; and the bytes the survey keeps for the page against the
+// input's bytes where they lie.
 //
 // Input: the container.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -69,9 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const auto surveyor = std::make_unique<Surveyor>();
     ContainerSurvey survey;
-    FUZZ_CHECK(surveyor->survey(scratch.write(data, size), SurveyOptions{true, true}, survey) == 0);
+    SurveyOptions options{true, true};
+    options.keep_every_byte = Page::kEveryByte;
+    options.keep_spoiled = Page::kSpoiledBytes;
+    FUZZ_CHECK(surveyor->survey(scratch.write(data, size), options, survey) == 0);
     FUZZ_CHECK(survey.length == static_cast<int64_t>(size));
     FUZZ_CHECK(same_hash(survey.hash, data, size));
+    FUZZ_CHECK(static_cast<int64_t>(size) > Page::kEveryByte
+                   ? survey.bytes.empty()
+                   : survey.bytes.size() == size && std::equal(survey.bytes.begin(), survey.bytes.end(), data));
+    int64_t spoiled = 0;
+    for (const ByteSpan& span : survey.spoiled) {
+        FUZZ_CHECK(span.offset >= 0 && span.offset + static_cast<int64_t>(span.bytes.size()) <= survey.length);
+        FUZZ_CHECK(std::equal(span.bytes.begin(), span.bytes.end(), data + span.offset));
+        spoiled += static_cast<int64_t>(span.bytes.size());
+    }
+    FUZZ_CHECK(spoiled == survey.spoiled_bytes && spoiled <= Page::kSpoiledBytes);
 
     const d88test::Bytes container(data, data + size);
     const d88test::model::Run truth = d88test::model::Container(container).run();

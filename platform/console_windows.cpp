@@ -149,9 +149,9 @@ void start_program(int* argc, char*** argv)
     start_relay();
 }
 
-bool decodes_text(Stream stream)
+Terminal terminal_of(Stream stream)
 {
-    return Relayed[stream == Stream::output ? 0 : 1];
+    return Relayed[stream == Stream::output ? 0 : 1] ? Terminal::utf8 : Terminal::none;
 }
 
 } // namespace platform

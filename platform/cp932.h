@@ -42,6 +42,18 @@ constexpr size_t kEscapedByteSize = 4;
 // kEscapedByteSize. Every program shows a byte it must not write as it is so.
 size_t escape_byte(uint8_t byte, char* piece);
 
+// The name that Windows stores for name (a name of a disk) in the case in
+// which it compares names: the bytes decoded as code page 932 into UTF-16, as
+// the file API gets them, each unit upper-cased by the system's own table.
+// Two names of one folder are one file on Windows exactly when these are the
+// same. At most capacity units into key; how many, 0 when it cannot be made.
+// On Windows the system's conversion (MultiByteToWideChar) and its invariant
+// upper case (LCMapStringEx), the table its file systems fold names with;
+// elsewhere, for tests of the Windows rule, the C library's code page 932 and
+// towupper in a UTF-8 locale, with what Windows makes of the bytes that are
+// no character (scripts/windows_check.sh holds the two against each other).
+size_t windows_name_key(const char* name, uint16_t* key, size_t capacity);
+
 // What an invalid byte becomes.
 enum class InvalidByte {
     escape,      // "\xNN": a backslash, an x and two upper-case hex digits

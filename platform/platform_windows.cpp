@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>

@@ -27,6 +27,11 @@
 #   track_bytes (5632), volume_bytes (84 tracks), disk_bytes (with the records' headers)
 
 script=$(basename "$0" .sh)
+# A command that fails and so ends the script (set -e) is named, with its line
+# and exit code, so that no step stops without saying why.
+set -o errtrace
+say_failed() { [ "$BASH_SUBSHELL" -gt 0 ] || echo "$script: line $2: \"$3\" failed with exit code $1" >&2; }
+trap 'say_failed $? "$LINENO" "$BASH_COMMAND"' ERR
 # shellcheck disable=SC2034 # used by the scripts that source this file
 readonly track_bytes=5632 volume_bytes=473088 disk_bytes=481840
 

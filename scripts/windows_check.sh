@@ -71,7 +71,7 @@ echo "clang-tidy: no findings"
 wine_scratch windows_check
 
 echo "-- Wine prefix"
-start_wine "$scratch/wine"
+start_wine "$scratch/wine" || fail "no Wine prefix to run the programs in"
 
 # Fixtures, made in the case folder.
 example() { cp "$root/examples/example.d88" disk.d88; }
@@ -322,6 +322,8 @@ WRAPPER
 done
 e2e_status=0
 export D88_PROGRAM_DIR=$scratch/bin
+# The tests of the names that each system takes expect Windows' names of them.
+export D88_PROGRAM_HOST=windows
 # The terminal tests need the program on a pseudo-terminal, which the
 # wrappers are not (the console is tried above).
 # D88info.CommandLine expects Linux's reason for a folder given as the

@@ -6,10 +6,13 @@
 #   wine_scratch SCRIPT       sets scratch to a fresh folder; at exit Wine's server
 #                             is ended and the folder removed (kept with KEEP_SCRATCH=1)
 #   start_wine PREFIX         a fresh Wine prefix in the folder PREFIX (which must
-#                             not exist yet), its server kept up between runs
+#                             not exist yet), its server kept up between runs;
+#                             Wine's own output goes to PREFIX.log, whose end is
+#                             shown when the prefix cannot be made
 #   stop_wine                 ends that server
 #
-# Wine prints nothing of its own (WINEDEBUG=-all) and installs no .NET or Gecko.
+# The programs' runs print nothing of Wine's (WINEDEBUG=-all); Wine installs no
+# .NET or Gecko.
 
 find_wine() {
   # Debian's wine64 keeps its loader off PATH.
@@ -21,12 +24,36 @@ find_wine() {
   wineserver=$(dirname "$wine")/wineserver
 }
 
+# wine_failed WHAT: says that WHAT failed, with the end of Wine's log.
+wine_failed() {
+  echo "${script:-wine}: $1; the end of Wine's log ($wine_log):" >&2
+  tail -n 40 "$wine_log" | sed 's/^/  /' >&2
+}
+
 start_wine() {
-  export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX=$1 WINEDLLOVERRIDES="mscoree,mshtml="
   wine_started=$1
+  wine_log=$1.log
   mkdir "$WINEPREFIX"
-  "$wineserver" -p # stays up between runs, so each run starts quickly
-  "$wine" wineboot --init >/dev/null 2>&1
+  : >"$wine_log"
+  # Wine's errors, not its notes of what it lacks, while it makes the prefix.
+  export WINEDEBUG=err+all,fixme-all
+  if ! "$wineserver" -p >>"$wine_log" 2>&1; then # stays up between runs, so each run starts quickly
+    wine_failed "Wine's server did not start"
+    return 1
+  fi
+  local try status
+  for try in 1 2; do
+    status=0
+    "$wine" wineboot --init >>"$wine_log" 2>&1 || status=$?
+    [ "$status" -ne 0 ] || break
+    wine_failed "wineboot --init in $WINEPREFIX failed with exit code $status (try $try of 2)"
+    [ "$try" -eq 2 ] && return 1
+    "$wineserver" -k >>"$wine_log" 2>&1 || true
+    "$wineserver" -w >>"$wine_log" 2>&1 || true
+    "$wineserver" -p >>"$wine_log" 2>&1 || true
+  done
+  export WINEDEBUG=-all
 }
 
 stop_wine() {

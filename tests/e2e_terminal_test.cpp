@@ -1,6 +1,7 @@
 // What a person reads at a terminal: the programs' Shift-JIS text decoded to
-// UTF-8 when the terminal's locale reads UTF-8; in another locale, and
-// through pipes, the bytes as they always are.
+// UTF-8 when the terminal's locale reads UTF-8 (also one named so that the
+// system lacks); in another locale the bytes, but a disk's bytes that the
+// terminal would act on as \xNN; through pipes, the bytes as they always are.
 #include "e2e_support.h"
 #include "messages.h"
 
@@ -17,11 +18,28 @@ const std::string kGame = "\x83\x51\x81\x5b\x83\x80";
 const std::string kSoft = "\x83\x5c\x83\x74\x83\x67";
 const std::string kSoftListed = "\x83#\x83\x74\x83\x67";
 
+// The bytes a name shows as on a terminal that does not read UTF-8 or
+// Shift-JIS: 0x80 to 0x9F, which it may take for controls, as \xNN.
+std::string c1_escaped(const std::string& name)
+{
+    std::string shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        char piece[5];
+        std::snprintf(piece, sizeof piece, byte >= 0x80 && byte <= 0x9F ? "\\x%02X" : "%c", byte);
+        shown += piece;
+    }
+    return shown;
+}
+
 struct Case {
     const char* what;
     std::vector<std::string> argv; // run in a folder holding c.d88
     std::string bytes;             // standard output and standard error, as bytes
     std::string utf8;              // the same read on a UTF-8 terminal
+    // On a terminal of LANG=C: the disk's names shown with c1_escaped; the
+    // programs' own messages are the bytes.
+    bool names = false;
 };
 
 std::vector<Case> cases()
@@ -35,11 +53,11 @@ std::vector<Case> cases()
         {"dirpull: the disk's header and listing lines",
          {kDirpull, "c.d88"},
          "\n[" + kDiskName + "] -> 000\n" + kGame + ".BAS" + listing_tail + kSoftListed + ".BAS" + soft_tail,
-         "\n[日本語ディスク] -> 000\nゲーム.BAS" + listing_tail + "\\x83#フト.BAS" + soft_tail},
+         "\n[日本語ディスク] -> 000\nゲーム.BAS" + listing_tail + "\\x83#フト.BAS" + soft_tail, true},
         {"d88info: the disk's line",
          {kD88info, "c.d88"},
          "   0          0       12144 0x00 2D           2 yes    yes       [" + kDiskName + "]\n",
-         "   0          0       12144 0x00 2D           2 yes    yes       [日本語ディスク]\n"},
+         "   0          0       12144 0x00 2D           2 yes    yes       [日本語ディスク]\n", true},
     };
 }
 
@@ -76,11 +94,100 @@ TEST(Terminal, ReadsAsUtf8OnlyWhereTheTerminalReadsUtf8)
         SCOPED_TRACE(k.what);
         const RunResult piped = run(k, "C.UTF-8", false);
         const RunResult c_terminal = run(k, "C", true);
-        const RunResult utf8_terminal = run(k, "C.UTF-8", true);
         EXPECT_TRUE(contains(piped.out, k.bytes)) << piped.out;
-        EXPECT_EQ(c_terminal.out, piped.out);
+        EXPECT_EQ(c_terminal.out, k.names ? c1_escaped(piped.out) : piped.out);
         EXPECT_EQ(c_terminal.exit_code, piped.exit_code);
-        EXPECT_TRUE(contains(utf8_terminal.out, k.utf8)) << utf8_terminal.out;
-        EXPECT_EQ(utf8_terminal.exit_code, piped.exit_code);
+        // ja_JP.UTF-8, which a system often lacks, reads as UTF-8 by its name.
+        for (const char* locale : {"C.UTF-8", "ja_JP.UTF-8"}) {
+            SCOPED_TRACE(locale);
+            const RunResult utf8_terminal = run(k, locale, true);
+            EXPECT_TRUE(contains(utf8_terminal.out, k.utf8)) << utf8_terminal.out;
+            EXPECT_EQ(utf8_terminal.exit_code, piped.exit_code);
+        }
+    }
+}
+
+namespace {
+
+// The first byte of text that a terminal would act on: C0 but the line end,
+// DEL, and C1, as bytes where the terminal does not read UTF-8 and as
+// characters (U+0080 to U+009F, C2 80 to C2 9F) where it does; -1 when none.
+long first_control(const std::string& text, bool utf8)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = utf8 ? byte == 0xC2 && i + 1 < text.size() &&
+                                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                                   static_cast<unsigned char>(text[i + 1]) <= 0x9F
+                             : byte >= 0x80 && byte <= 0x9F;
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F || c1) {
+            return static_cast<long>(i);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(Terminal, NoControlByteOfADiskReachesATerminalRaw)
+{
+    // A disk name that would clear the screen and retitle the window, and
+    // file names with ESC, BEL, BS, CR, DEL and CSI (0x9B).
+    const std::string disk_name = "\x1b[2J\x1b]2;P\x07\x08\r\x9b";
+    const std::string shown_disk = "\\x1B[2J\\x1B]2;P\\x07\\x08\\x0D\\x9B";
+    const std::string file = "A\x1b\x07\x08\r\x9b";
+    const std::string shown_file = "A\\x1B\\x07\\x08\\x0D\\x9B.BAS";
+    const std::string other = "B\x7f";
+    const std::string shown_other = "B\\x7F.\\x1B";
+    Volume v;
+    v.add_file(file, "BAS", 0, 1, 1, 0, Bytes(10, 0x41));
+    v.add_file(other, "\x1b  ", 0, 1, 2, 0, Bytes(10, 0x42));
+    ScratchDir dir;
+    const Bytes c = build({v.to_disk(disk_name, {1, 37})});
+    struct Program {
+        std::vector<std::string> argv;
+        std::string piped; // exact bytes that a pipe gets
+        std::string shown; // on every terminal
+    };
+    const std::vector<Program> programs = {
+        {{kDirpull, "c.d88"}, "[" + disk_name + "] -> 000\n" + file + ".BAS ", "[" + shown_disk + "] -> 000\n" + shown_file},
+        {{kDirpull, "c.d88"}, other + ".\x1b", shown_other},
+        {{kD88info, "c.d88", "-l"}, "", "[" + shown_disk + "]"},
+        {{kD88info, "c.d88", "-l"}, "", shown_file},
+        // sha256sum's own escape of the CR, after the backslash that begins the line.
+        {{kD88info, "c.d88", "-s"}, "  000/A\x1b\x07\x08\\r\x9b.BAS", "  000/" + shown_file},
+        {{kD88info, "c.d88", "-s"}, "  000/" + other + ".\x1b\n", "  000/" + shown_other + "\n"},
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.argv[0] + " " + p.argv.back() + ": " + p.shown);
+        const bool manifest = p.argv.back() == "-s";
+        {
+            ScratchDir run_dir;
+            write_file(run_dir / "c.d88", c);
+            RunOptions options;
+            options.locale = "C";
+            const RunResult piped = run_program(p.argv, run_dir.path(), options);
+            EXPECT_TRUE(contains(piped.out, p.piped)) << piped.out;
+            EXPECT_EQ(piped.err, "");
+        }
+        for (const char* locale : {"C", "C.UTF-8", "ja_JP.UTF-8"}) {
+            SCOPED_TRACE(locale);
+            ScratchDir run_dir;
+            write_file(run_dir / "c.d88", c);
+            RunOptions options;
+            options.locale = locale;
+            options.terminal = true;
+            const RunResult shown = run_program(p.argv, run_dir.path(), options);
+            EXPECT_EQ(shown.exit_code, 0);
+            EXPECT_EQ(first_control(shown.out, std::string(locale) != "C"), -1) << shown.out;
+            EXPECT_TRUE(contains(shown.out, p.shown)) << shown.out;
+            // The manifest says once that it escaped names for the terminal.
+            const std::string note = "d88info: c.d88: names escaped for the terminal";
+            const size_t at = shown.out.find(note);
+            EXPECT_EQ(at != std::string::npos, manifest) << shown.out;
+            if (at != std::string::npos) {
+                EXPECT_EQ(shown.out.find(note, at + 1), std::string::npos) << shown.out;
+            }
+        }
     }
 }

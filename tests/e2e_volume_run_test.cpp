@@ -482,6 +482,22 @@ const SectorDefect kSectorDefects[] = {
      false,
      0,
      false},
+    // Lookups stop at the count of 0: however many records follow, the
+    // sector is missing, not beyond the search.
+    {"gone, a header that counts 0 and 300 records where it was",
+     [](Track& k, int t, int r) {
+         const auto at = k.sectors.erase(record_of(k, r));
+         k.sectors.insert(at, 301,
+                          sector(static_cast<uint8_t>(t / 2), static_cast<uint8_t>(t % 2), 9, 3, 0, 16, 0));
+         for (Sector& s : k.sectors) {
+             s.count = s.r == 9 ? 0 : 6;
+         }
+     },
+     "missing",
+     {"missing", "count", "zero_count"},
+     false,
+     0,
+     false},
 };
 
 std::vector<std::string> texts_of(const JsonValue& array)

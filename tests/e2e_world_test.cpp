@@ -286,13 +286,21 @@ TEST(WorldShapes, NamesAreShownForPeople)
         ASSERT_EQ(text.exit_code, 0);
         const RunResult utf8 = run_info(container, {"-l", "-u"});
         ASSERT_EQ(utf8.exit_code, 0);
-        EXPECT_TRUE(contains(text.out, "         0 " + k.listed)) << text.out;
-        EXPECT_TRUE(contains(utf8.out, "         0 " + k.listed_u)) << utf8.out;
         // One line a disk, a file: no control byte reaches the text.
         for (const char c : text.out + utf8.out) {
             EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
         }
-        const std::string stored = k.name.substr(0, k.name.find(' ')) + "." + k.ext;
+        std::string stored = k.name.substr(0, k.name.find(' ')) + "." + k.ext;
+        if (programs_write_windows_names() && k.note.empty()) {
+            // Windows' names hold no control byte: the name rule writes '#'.
+            for (char& c : stored) {
+                c = static_cast<unsigned char>(c) < 0x20 ? '#' : c;
+            }
+            EXPECT_TRUE(contains(text.out, "         0 " + stored)) << text.out;
+        } else {
+            EXPECT_TRUE(contains(text.out, "         0 " + k.listed)) << text.out;
+            EXPECT_TRUE(contains(utf8.out, "         0 " + k.listed_u)) << utf8.out;
+        }
         if (!k.note.empty()) {
             // The stored name's backslash, shown as our lines show one.
             EXPECT_TRUE(contains(text.out, k.note + "\x83\\x5C\x83t\x83g.BAS")) << text.out;
@@ -352,7 +360,10 @@ TEST(WorldShapes, StopLineShowsTheDiskNameOnOneLine)
     write_file(dir / "c.d88", build({v.to_disk("FIRST", {1, 37}), broken}));
     const RunResult pulled = run_program({kDirpull, "c.d88"}, dir.path());
     EXPECT_EQ(pulled.exit_code, 0);
-    EXPECT_EQ(pulled.err, directory_stop("c.d88", 1, "\\x1B]0;T\\x07\\x5CN\\x0A", 3072, 2, "missing"));
+    // The last track of the container lacks the record its headers count:
+    // the lookup runs into the container's end.
+    EXPECT_EQ(pulled.err, directory_stop("c.d88", 1, "\\x1B]0;T\\x07\\x5CN\\x0A", 3072, 2,
+                                         "the container ends before it"));
 }
 
 // ゲームディスク as a disk name: raw in the text, decoded with -u, both ways in

@@ -6,11 +6,16 @@
 // dirpull's run ends there; disk 2 is whole but not reached. And a container
 // whose disk and file names are markup and a character reference, which the
 // page must show as the text they are: the disk <b>"><i&amp; and the file
-// stored as &amp;" with the extension <b> (built as &amp;".#b#).
+// stored as &amp;" with the extension <b> (built as &amp;".#b#). And two
+// containers that end inside a disk, one of the fixed layout and one of
+// another geometry (16 records of 256 bytes a track), whose maps must agree:
+// the record cut short is short, the places the container lacks lie past its
+// end.
 //
-//   make_damaged DAMAGED.d88 NAMES.d88
+//   make_damaged DAMAGED.d88 NAMES.d88 TRUNCATED_FIXED.d88 TRUNCATED_OTHER.d88
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "d88_builder.h"
 
@@ -68,15 +73,63 @@ Disk markup_names_disk()
     return v.to_disk("<b>\"><i&amp;", {1, 37});
 }
 
+// The container of the one disk, cut after keep bytes of the data of
+// sector r of track t: the tracks after it lie past the container's end.
+Bytes cut_inside(const Disk& disk, int t, int r, size_t keep)
+{
+    Bytes bytes = build({disk});
+    size_t at = 688; // the disk's header; the tracks follow in the order of their index
+    for (const auto& [index, track] : disk.tracks) {
+        for (const Sector& k : track.sectors) {
+            at += 16;
+            if (index == t && k.r == r) {
+                bytes.resize(at + keep);
+                return bytes;
+            }
+            at += k.data.size();
+        }
+    }
+    return bytes;
+}
+
+// A disk of the fixed layout with a file over track 50, cut inside sector 3
+// of that track.
+Bytes truncated_fixed()
+{
+    Volume v;
+    v.add_file("CUT", "BIN", 0x01, 50, 1, 0x8000, pattern_bytes(5000, 13));
+    return cut_inside(v.to_disk("CUT FIXED"), 50, 3, 300);
+}
+
+// Eleven tracks of 16 records of 256 bytes (size code 1), cut inside record
+// 2 of track 9: track 10 begins past the container's end.
+Bytes truncated_other()
+{
+    constexpr int kTracks = 11;
+    constexpr int kRecords = 16;
+    Disk disk;
+    disk.name = "CUT OTHER";
+    for (int t = 0; t < kTracks; ++t) {
+        for (int r = 1; r <= kRecords; ++r) {
+            disk.tracks[t].sectors.push_back(sector(static_cast<uint8_t>(t / 2), static_cast<uint8_t>(t % 2),
+                                                    static_cast<uint8_t>(r), 1, kRecords, 256,
+                                                    static_cast<uint8_t>(t * kRecords + r)));
+        }
+    }
+    return cut_inside(disk, 9, 2, 100);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fputs("usage: make_damaged DAMAGED.d88 NAMES.d88\n", stderr);
+    if (argc != 5) {
+        std::fputs("usage: make_damaged DAMAGED.d88 NAMES.d88 TRUNCATED_FIXED.d88 TRUNCATED_OTHER.d88\n", stderr);
         return 1;
     }
     write_file(argv[1], build({damaged_disk(), broken_directory_disk(), later_disk()}));
     write_file(argv[2], build({markup_names_disk()}));
+    write_file(argv[3], truncated_fixed());
+    write_file(argv[4], truncated_other());
     return 0;
 }

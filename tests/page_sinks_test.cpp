@@ -1,5 +1,8 @@
-// The page's packed JSON: what its packing sink writes must come back whole
-// through base64 and zlib's own raw inflate, for bytes of every kind.
+// The page's packed JSON and bytes: what its packing sink writes must come
+// back whole through base64 and zlib's own raw inflate, for bytes of every
+// kind, and an element of bytes must name its spans as they are packed; and
+// what the page holds until its index is written must come out whole, from
+// memory or from the file it spills into.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -110,6 +113,50 @@ TEST(PackingSink, ComesBackWholeThroughZlib)
         const Bytes back = inflated(from_base64(text), &ok);
         EXPECT_TRUE(ok);
         EXPECT_TRUE(back == c.bytes) << back.size() << " bytes back of " << c.bytes.size();
+    }
+}
+
+// An element of bytes: its spans in the order packed, every span's bytes
+// one after another.
+TEST(BytesElement, NamesItsSpansAndPacksTheirBytes)
+{
+    const Bytes first = d88test::pattern_bytes(1024, 1);
+    const Bytes second = d88test::pattern_bytes(100, 2);
+    StringSink page;
+    EXPECT_EQ(write_bytes_element(page, "data-container=3",
+                                  {BytesView{6432, first.data(), first.size()},
+                                   BytesView{2147483000, second.data(), second.size()}}),
+              0);
+    const std::string& text = page.bytes();
+    const std::string head = "<script type=\"application/octet-stream\" class=\"d88info-bytes\" "
+                             "data-spans=\"6432+1024 2147483000+100\" data-encoding=\"deflate-raw base64\" "
+                             "data-container=3>\"";
+    const std::string tail = "\"</script>\n";
+    ASSERT_EQ(text.compare(0, head.size(), head), 0) << text.substr(0, head.size());
+    ASSERT_EQ(text.compare(text.size() - tail.size(), tail.size(), tail), 0);
+    bool ok = false;
+    const Bytes back =
+        inflated(from_base64(text.substr(head.size(), text.size() - head.size() - tail.size())), &ok);
+    Bytes both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(back == both);
+}
+
+// What a holding sink takes, passed on whole: a little, held in memory, and
+// more than memory holds, which goes on in a temporary file.
+TEST(HoldingSink, PassesOnAllItTook)
+{
+    for (const size_t total : {size_t{1000}, HoldingSink::kInMemory + 70000}) {
+        SCOPED_TRACE(total);
+        const Bytes bytes = d88test::pattern_bytes(total, 7);
+        HoldingSink held;
+        for (size_t at = 0; at < total; at += 4093) {
+            held.write(bytes.data() + at, std::min<size_t>(4093, total - at));
+        }
+        StringSink out;
+        EXPECT_EQ(held.pass_to(out), 0);
+        EXPECT_TRUE(out.bytes() == std::string(bytes.begin(), bytes.end())) << out.bytes().size();
     }
 }
 

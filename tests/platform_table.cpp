@@ -1,13 +1,16 @@
 // Prints what the platform layer of this build gives: the SHA-256 of the
 // Secure Hash Standard's examples (held against their digests: exit 1 on a
 // difference), and the decoding of every byte and of every pair that starts
-// with a lead byte. scripts/windows_check.sh runs it from the native and the
+// with a lead byte, and the key under which Windows stores and compares a
+// name of each (Windows' own on Windows, the tests' emulation elsewhere). scripts/windows_check.sh runs it from the native and the
 // Windows build and requires the same table.
 #include "cp932.h"
+#include "platform.h"
 #include "sha256.h"
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -46,6 +49,23 @@ void decode_line(const char* label, const uint8_t* bytes, size_t size)
     std::printf("%s %d %s | %d %s\n", label, a, escaped, b, shown);
 }
 
+// The Windows key of the name of size bytes, and of it with a '$' after it.
+void key_line(const char* label, const uint8_t* bytes, size_t size)
+{
+    char name[4] = {};
+    std::memcpy(name, bytes, size);
+    for (const char* suffix : {"", "$"}) {
+        std::strcat(name, suffix);
+        uint16_t key[8];
+        const size_t units = platform::windows_name_key(name, key, 8);
+        std::printf("key %s%s", label, suffix);
+        for (size_t i = 0; i < units; ++i) {
+            std::printf(" %04X", static_cast<unsigned>(key[i]));
+        }
+        std::printf("\n");
+    }
+}
+
 } // namespace
 
 int main()
@@ -65,11 +85,15 @@ int main()
         const uint8_t one[1] = {static_cast<uint8_t>(first)};
         std::snprintf(label, sizeof label, "%02X", first);
         decode_line(label, one, 1);
+        if (first != 0) {
+            key_line(label, one, 1);
+        }
         if ((first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xFC)) {
             for (unsigned second = 0; second < 0x100; ++second) {
                 const uint8_t two[2] = {static_cast<uint8_t>(first), static_cast<uint8_t>(second)};
                 std::snprintf(label, sizeof label, "%02X%02X", first, second);
                 decode_line(label, two, 2);
+                key_line(label, two, second != 0 ? 2 : 1);
             }
         }
     }

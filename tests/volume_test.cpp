@@ -182,17 +182,40 @@ TEST(VolumeRun, DirectoryIsCompleteOnlyWithSectorsThreeToSix)
         int32_t bytes;
         int32_t sector;
         SectorLack lack;
-        int32_t detail; // the size code or the bytes got
+        int32_t detail;              // the size code or the bytes got
+        const char* words = nullptr; // what format_trouble says of it, where the row holds it to that
     };
     const Case cases[] = {
         {"complete", [](Disk&) {}, 3584, -1, SectorLack::None, 0},
-        {"sector 4 missing", [](Disk& d) { drop_sector(d, 37, 4); }, 1536, 4, SectorLack::Missing, 0},
-        {"sector 6 missing", [](Disk& d) { drop_sector(d, 37, 6); }, 3072, 6, SectorLack::Missing, 0},
+        // A track after it ends the lookups' walk: the sector is missing.
+        {"sector 4 missing",
+         [](Disk& d) {
+             drop_sector(d, 37, 4);
+             d.tracks[38] = layout_track(38);
+         },
+         1536, 4, SectorLack::Missing, 0},
+        {"sector 6 missing",
+         [](Disk& d) {
+             drop_sector(d, 37, 6);
+             d.tracks[38] = layout_track(38);
+         },
+         3072, 6, SectorLack::Missing, 0},
+        // The last track of the container: the walk runs into its end.
+        {"sector 6 past the container's end", [](Disk& d) { drop_sector(d, 37, 6); }, 3072, 6,
+         SectorLack::PastEnd, 0, "the container ends before it"},
         {"track absent", [](Disk& d) { d.tracks.erase(37); }, 0, 3, SectorLack::TrackAbsent, 0},
         {"sector 6 with size code 3", [](Disk& d) { d.tracks[37].sectors[5].n = 3; }, 3072, 6,
          SectorLack::SizeCode, 3},
         {"sector 5 recorded short", [](Disk& d) { d.tracks[37].sectors[4].data.resize(100); }, 2048 + 512, 5,
-         SectorLack::Short, 100},
+         SectorLack::Short, 100, "recorded with 100 of its 1024 bytes"},
+        // Its header gives 512 bytes; the container ends after 100.
+        {"sector 6 cut by the container's end",
+         [](Disk& d) {
+             Sector& last = d.tracks[37].sectors[5];
+             last.data_size = 512;
+             last.data.resize(100);
+         },
+         3072, 6, SectorLack::Short, 100, "the container ends after 100 of its 512 bytes"},
         {"sector 4 recorded with no bytes", [](Disk& d) { d.tracks[37].sectors[3].data.clear(); }, 1024 + 512,
          4, SectorLack::Short, 0},
         {"sector 3 behind 300 records",
@@ -240,6 +263,11 @@ TEST(VolumeRun, DirectoryIsCompleteOnlyWithSectorsThreeToSix)
             EXPECT_EQ(read.trouble.sector, k.sector);
             EXPECT_EQ(read.trouble.lack, k.lack);
             EXPECT_EQ(k.lack == SectorLack::SizeCode ? read.trouble.size_code : read.trouble.got, k.detail);
+        }
+        if (k.words != nullptr) {
+            char words[kMessageBufferSize];
+            format_trouble(words, sizeof words, read.trouble);
+            EXPECT_STREQ(words, k.words);
         }
     }
 }

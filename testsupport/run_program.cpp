@@ -122,6 +122,12 @@ std::string program_under_test(const std::string& name, const char* built)
     return folder != nullptr && *folder != '\0' ? std::string(folder) + "/" + name : built;
 }
 
+bool programs_write_windows_names()
+{
+    const char* host = std::getenv("D88_PROGRAM_HOST");
+    return host != nullptr && std::string(host) == "windows";
+}
+
 RunResult run_program(const std::vector<std::string>& argv, const std::string& cwd, const RunOptions& options)
 {
     ScratchDir capture;

@@ -21,6 +21,11 @@ struct RunResult {
 // Windows build under Wine). Every test that runs a program takes it from here.
 std::string program_under_test(const std::string& name, const char* built);
 
+// Whether the programs under test write Windows' names: D88_PROGRAM_HOST=windows
+// in the environment, beside a D88_PROGRAM_DIR of the Windows build's wrappers.
+// Windows' name rule writes '#' for bytes that POSIX names keep (README.md).
+bool programs_write_windows_names();
+
 // What the child gets besides its arguments, set between fork and exec.
 struct RunOptions {
     // Wall-clock seconds after which the program is killed with SIGALRM; 0

@@ -302,20 +302,24 @@ std::string Container::why_not_whole(int disk, int t, int r) const
     if (base + entry > kReach) {
         return "its track begins past byte 2147483647, beyond the reader's reach";
     }
-    if (lookup(disk, t, r)) {
-        return "recorded with " + std::to_string(gives(disk, t, r).size()) + " of its " +
+    if (const std::optional<Found> found = lookup(disk, t, r)) {
+        const size_t got = gives(disk, t, r).size();
+        const bool cut = static_cast<int64_t>(got) < std::min<int64_t>(found->size, place_of(r));
+        return (cut ? "the container ends after " : "recorded with ") + std::to_string(got) + " of its " +
                std::to_string(place_of(r)) + " bytes";
     }
     // Not found: the counted records of the disk tell why.
     const Walk counted = walk(disk, t, true);
     const int64_t disk_end = base + size;
     bool disk_ends = false;
+    bool zero_count = false;
     int other_code = -1;
     for (const Record& record : counted.records) {
         if (record.at >= disk_end) {
             disk_ends = true;
             break;
         }
+        zero_count = zero_count || record.count == 0;
         if (record.c != t / 2 || record.h != t % 2 || record.r != r) {
             continue;
         }
@@ -337,6 +341,17 @@ std::string Container::why_not_whole(int disk, int t, int r) const
     const bool data_past_end =
         !counted.records.empty() && counted.records.back().at + kRecordHeader + counted.records.back().size >
                                         static_cast<int64_t>(bytes.size());
+    // Lookups stop at a header that counts 0 sectors: no record after it is
+    // the track's.
+    if (zero_count) {
+        return "missing";
+    }
+    // The walk met the container's end before a count ended it.
+    const bool counted_out =
+        !counted.records.empty() && counted.records.back().count == static_cast<int>(counted.records.size());
+    if (!disk_ends && (counted.container_ends || data_past_end) && !counted_out) {
+        return "the container ends before it";
+    }
     if (!disk_ends && full(counted, data_past_end)) {
         return not_searched;
     }

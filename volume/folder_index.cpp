@@ -4,13 +4,18 @@
 
 namespace {
 
-uint32_t path_hash(const char* path)
+uint32_t key_hash(const NameKey& key)
 {
-    uint32_t hash = 2166136261U; // FNV-1a
-    for (const char* p = path; *p != '\0'; ++p) {
-        hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619U;
+    uint32_t hash = 2166136261U; // FNV-1a, a unit at a time
+    for (size_t i = 0; i < key.length; ++i) {
+        hash = (hash ^ key.units[i]) * 16777619U;
     }
     return hash;
+}
+
+bool same_key(const NameKey& a, const NameKey& b)
+{
+    return a.length == b.length && std::memcmp(a.units, b.units, a.length * sizeof a.units[0]) == 0;
 }
 
 } // namespace
@@ -23,13 +28,15 @@ void FolderIndex::clear()
     count = 0;
 }
 
-uint32_t FolderIndex::slot_of(const char* path) const
+uint32_t FolderIndex::slot_of(const NameKey& key) const
 {
     char held[kNameBufferSize];
-    uint32_t slot = path_hash(path) & (kSlots - 1);
+    NameKey held_key;
+    uint32_t slot = key_hash(key) & (kSlots - 1);
     while (slots[slot] != 0) {
         this->path(slots[slot] - 1, held);
-        if (std::strcmp(held, path) == 0) {
+        name_key(rule, held, &held_key);
+        if (same_key(held_key, key)) {
             break;
         }
         slot = (slot + 1) & (kSlots - 1);
@@ -39,7 +46,9 @@ uint32_t FolderIndex::slot_of(const char* path) const
 
 int32_t FolderIndex::find(const char* path) const
 {
-    return slots[slot_of(path)] - 1;
+    NameKey key;
+    name_key(rule, path, &key);
+    return slots[slot_of(key)] - 1;
 }
 
 int32_t FolderIndex::add(const char* name, int32_t dollars, int32_t disk, int32_t entry)
@@ -52,7 +61,9 @@ int32_t FolderIndex::add(const char* name, int32_t dollars, int32_t disk, int32_
     added.entry = entry;
     char spelled[kNameBufferSize];
     path(count, spelled);
-    slots[slot_of(spelled)] = static_cast<uint16_t>(++count);
+    NameKey key;
+    name_key(rule, spelled, &key);
+    slots[slot_of(key)] = static_cast<uint16_t>(++count);
     return count - 1;
 }
 
@@ -64,5 +75,6 @@ void FolderIndex::write_over(int32_t k, int32_t disk, int32_t entry)
 
 void FolderIndex::path(int32_t k, char* out) const
 {
-    spell_path(paths[k].name, paths[k].dollars, out);
+    // A path of the index fits: it was spelled so when it was added.
+    spell_path(paths[k].name, paths[k].dollars, out, rule.host);
 }

@@ -4,7 +4,9 @@
 //
 // A path is the name that the name rule builds (1 to 10 bytes) and the count
 // of '$' that -f appended after it; the index keeps those two and spells the
-// path out when asked, so it stays small whatever the paths' lengths.
+// path out when asked, so it stays small whatever the paths' lengths. Paths
+// are told apart as the file system tells names apart (NameRule): on Windows
+// abc and ABC are one path, held as it was first written.
 #ifndef VOLUME_FOLDER_INDEX_H
 #define VOLUME_FOLDER_INDEX_H
 
@@ -18,12 +20,15 @@ class FolderIndex {
 public:
     static constexpr int32_t kMaxPaths = D88Reader::kMaxDisks * kDirectoryEntries;
 
+    explicit FolderIndex(const NameRule& rule = host_name_rule()) : rule(rule) {}
+
     // The folder holds no path.
     void clear();
 
     int32_t size() const { return count; }
 
-    // The place of the path among the folder's paths, or -1.
+    // The place of the path among the folder's paths, or of the one that the
+    // file system takes for the same name; -1 when none.
     int32_t find(const char* path) const;
 
     // Adds the path that name with dollars '$' after it spells, which the
@@ -53,8 +58,9 @@ private:
     static_assert(kSlots >= 2U * kMaxPaths, "the slots stay at most half full");
     static_assert(kMaxPaths < UINT16_MAX, "a slot holds a place plus one");
 
-    uint32_t slot_of(const char* path) const;
+    uint32_t slot_of(const NameKey& key) const;
 
+    NameRule rule;
     Path paths[kMaxPaths] = {};
     int32_t count = 0;
     uint16_t slots[kSlots] = {};

@@ -5,7 +5,7 @@
 
 RunPlan::RunPlan(D88Reader& reader, VolumeRun& run, const PlanOptions& options, NameCheck check,
                  PlaceCheck places)
-    : reader(reader), run(run), options(options), outside(check), classified(places)
+    : reader(reader), run(run), options(options), outside(check), classified(places), paths(options.names)
 {
     paths.clear();
 }
@@ -81,7 +81,9 @@ const PlannedFile& RunPlan::plan_file(const DirEntry& entry, int32_t index)
     file.replaces_disk = -1;
     file.replaces_entry = -1;
     file.folder_index = -1;
-    build_file_name(entry, file.name);
+    const NameHost host = options.names.host;
+    build_file_name(entry, built, host);
+    spell_path(built, 0, file.name, host); // 1 to 11 bytes: it fits
     std::memcpy(file.path, file.name, sizeof file.path);
     if (!entry_data_inside(entry)) {
         file.state = FileState::Outside;
@@ -100,7 +102,8 @@ const PlannedFile& RunPlan::plan_file(const DirEntry& entry, int32_t index)
     if (!current.reached) {
         file.not_written = NotWritten::NotReached;
     } else if (options.rename_duplicates) {
-        dollars = make_name_free(file.name, file.path, [&](const char* name) { return taken(name); });
+        dollars = make_name_free(
+            built, file.path, [&](const char* name) { return taken(name); }, host);
         file.not_written = dollars >= 0 ? NotWritten::No : NotWritten::NoFreeName;
     } else {
         file.not_written = names_folder(file.name) ? NotWritten::FolderName : NotWritten::No;
@@ -110,7 +113,7 @@ const PlannedFile& RunPlan::plan_file(const DirEntry& entry, int32_t index)
         // which this one replaces and which keeps its place.
         file.folder_index = paths.find(file.path);
         if (file.folder_index < 0) {
-            file.folder_index = paths.add(file.name, dollars, file.disk, file.entry_index);
+            file.folder_index = paths.add(built, dollars, file.disk, file.entry_index);
         } else {
             file.replaces_disk = paths.disk_of(file.folder_index);
             file.replaces_entry = paths.entry_of(file.folder_index);

@@ -27,6 +27,9 @@ struct PlanOptions {
     // records, which make the state Flagged; dirpull, which tells no state,
     // leaves them.
     bool record_marks = true;
+    // The file system's names: which bytes and names it cannot take, and
+    // which paths it takes for one.
+    NameRule names = host_name_rule();
 };
 
 // What dirpull makes of a file of the directory.
@@ -65,8 +68,12 @@ struct PlannedFile {
     int32_t disk = 0;
     int32_t entry_index = 0; // place in the directory, from 0
     DirEntry entry{};
-    char name[kNameBufferSize] = {}; // as the name rule builds it
-    char path[kNameBufferSize] = {}; // what it is written under in its folder: name, with -f '$'s after it
+    // What it is written under without -f: the name rule's name as the file
+    // system takes it (spell_path with no '$').
+    char name[kNameBufferSize] = {};
+    // What it is written under in its folder: with -f the name rule's name
+    // with the '$'s that make it free, spelled so.
+    char path[kNameBufferSize] = {};
     NotWritten not_written = NotWritten::No;
     FileState state = FileState::Ok;
     FileCoverage coverage; // of the data; nothing unread for an entry outside
@@ -75,7 +82,8 @@ struct PlannedFile {
     int32_t flagged_count = 0;
     FlaggedPlace flagged[kMaxFilePlaces] = {};
     // The file written earlier under the same path in the same folder, which
-    // this one replaces; -1 when none.
+    // this one replaces; -1 when none. The name it was written under is the
+    // same as path, or one that the file system takes for the same.
     int32_t replaces_disk = -1;
     int32_t replaces_entry = -1;
     // The path's place among the paths of its folder in the order they were
@@ -169,7 +177,8 @@ private:
     DiskPlan current;
     int32_t ended_at = -1;
     FolderIndex paths;
-    PlannedFile planned; // the file being planned
+    PlannedFile planned;            // the file being planned
+    char built[kNameBufferSize] = {}; // its name as the name rule builds it
 };
 
 #endif

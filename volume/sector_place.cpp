@@ -45,6 +45,7 @@ SectorTrouble classify_sector(D88Reader& reader, int32_t track, int32_t sector)
                         ? bytes
                         : reader.read_sector(track, c, h, sector, n, counted, bytes);
         place.lack = place.got < bytes ? SectorLack::Short : SectorLack::None;
+        place.recorded = record.data_size;
         place.marks.status = record.status;
         place.marks.deleted = record.deleted;
         return place;
@@ -55,12 +56,14 @@ SectorTrouble classify_sector(D88Reader& reader, int32_t track, int32_t sector)
     const int64_t disk_end = static_cast<int64_t>(reader.selected_offset()) + reader.disk_size_field();
     const RecordScan scan = reader.read_sector_records(track, records, kSearchedRecords);
     bool disk_ends = false;
+    bool zero_count = false; // a header counts 0 sectors: lookups stop there
     for (int32_t i = 0; i < scan.records; ++i) {
         const SectorRecord& listed = records[i];
         if (listed.data_position - D88Reader::kSectorHeaderSize >= disk_end) {
             disk_ends = true;
             break;
         }
+        zero_count = zero_count || listed.sector_count == 0;
         if (listed.c != c || listed.h != h || listed.r != sector) {
             continue;
         }
@@ -73,7 +76,16 @@ SectorTrouble classify_sector(D88Reader& reader, int32_t track, int32_t sector)
             place.size_code = listed.n;
         }
     }
-    if (place.lack != SectorLack::Missing) {
+    // Where a lookup stops at a count of 0, no record after it is the
+    // track's: the sector is missing, however far the records run on.
+    if (place.lack != SectorLack::Missing || zero_count) {
+        return place;
+    }
+    // The lookups ran into the container's end before the headers' count
+    // ended the track: the record would lie past it.
+    const bool counted_out = scan.records > 0 && records[scan.records - 1].sector_count == scan.records;
+    if (!disk_ends && scan.container_ends && !counted_out) {
+        place.lack = SectorLack::PastEnd;
         return place;
     }
     if (!disk_ends && scan_full(scan)) {

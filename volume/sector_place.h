@@ -25,6 +25,7 @@ enum class SectorLack : uint8_t {
     Short,          // its record holds fewer bytes than its place, perhaps none
     PastCount,      // its record is stored after the end that the headers' sector counts set
     NotSearched,    // none of the first kSearchedRecords records of its track is it; the search stopped there
+    PastEnd, // the container ends before a lookup reaches its record: the track's records run past its end
 };
 
 // The header bytes of a record that tell of trouble.
@@ -41,6 +42,7 @@ struct SectorTrouble {
     SectorLack lack = SectorLack::None;
     int32_t size_code = 0; // SizeCode: the record's size code
     int32_t got = 0;       // None and Short: the bytes its record gave
+    int32_t recorded = 0;  // None and Short: the data size its record's header gives
     RecordMarks marks;     // None and Short: the marks of its record
 
     // Whether a lookup finds the sector's record: it gives its place whole or

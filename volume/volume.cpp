@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "d88_reader.h"
+#if defined(_WIN32)
+#include "cp932.h"
+#endif
 
 namespace {
 
@@ -12,7 +15,7 @@ constexpr uint8_t kSpace = 0x20;           // fills names and extensions; also m
 constexpr uint8_t kBinaryAttribute = 0x01; // attribute bit of a BIN file
 
 // Stands for a byte that the host's file names cannot hold.
-char safe_name_byte(uint8_t byte)
+char safe_name_byte(uint8_t byte, NameHost host)
 {
     switch (byte) {
     case 0x00:
@@ -26,15 +29,92 @@ char safe_name_byte(uint8_t byte)
     case '|':
         return '#';
     default:
+        // Windows' names hold no control character and no '"'. Neither is
+        // ever the second byte of a Shift-JIS character.
+        if (host == NameHost::Windows && (byte < 0x20 || byte == '"')) {
+            return '#';
+        }
         return static_cast<char>(byte);
     }
 }
 
+char upper_ascii(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether the length bytes at name are the name of a device of Windows, in
+// any case.
+bool names_device(const char* name, size_t length)
+{
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    char upper[8] = {};
+    if (length >= sizeof upper) {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        upper[i] = upper_ascii(name[i]);
+    }
+    for (const char* device : kDevices) {
+        if (std::strcmp(upper, device) == 0) {
+            return true;
+        }
+    }
+    // COM0 to COM9 and LPT0 to LPT9.
+    return length == 4 && (std::strncmp(upper, "COM", 3) == 0 || std::strncmp(upper, "LPT", 3) == 0) &&
+           upper[3] >= '0' && upper[3] <= '9';
+}
+
+// Windows' finish of a path of length bytes in a buffer that holds one byte
+// more: '#' after a device's name before the first '.', and for each dot or
+// space at the end. Returns the new length.
+size_t finish_for_windows(char* path, size_t length)
+{
+    if (names_folder(path)) {
+        return length;
+    }
+    const char* const dot = static_cast<const char*>(std::memchr(path, '.', length));
+    size_t base = dot != nullptr ? static_cast<size_t>(dot - path) : length;
+    // Windows takes "NUL .BAS" for NUL too.
+    while (base > 0 && path[base - 1] == ' ') {
+        --base;
+    }
+    if (names_device(path, base)) {
+        std::memmove(path + base + 1, path + base, length - base + 1);
+        path[base] = '#';
+        ++length;
+    }
+    for (size_t end = length; end > 0 && (path[end - 1] == '.' || path[end - 1] == ' '); --end) {
+        path[end - 1] = '#';
+    }
+    return length;
+}
+
 } // namespace
 
-bool name_rule_replaces(uint8_t byte)
+NameRule host_name_rule()
 {
-    return safe_name_byte(byte) != static_cast<char>(byte);
+#if defined(_WIN32)
+    return NameRule{NameHost::Windows, platform::windows_name_key};
+#else
+    return NameRule{NameHost::Posix, nullptr};
+#endif
+}
+
+void name_key(const NameRule& rule, const char* path, NameKey* key)
+{
+    key->length = rule.key != nullptr ? rule.key(path, key->units, kNameBufferSize) : 0;
+    if (key->length == 0) {
+        // The bytes; also where the system cannot make the key.
+        for (; path[key->length] != '\0' && key->length < kNameBufferSize; ++key->length) {
+            key->units[key->length] = static_cast<uint8_t>(path[key->length]);
+        }
+    }
+}
+
+bool name_rule_replaces(uint8_t byte, NameHost host)
+{
+    return safe_name_byte(byte, host) != static_cast<char>(byte);
 }
 
 DirEntry dir_entry(const uint8_t* bytes)
@@ -90,22 +170,35 @@ size_t stored_file_name(const DirEntry& entry, uint8_t* name)
     return length;
 }
 
-void build_file_name(const DirEntry& entry, char* name)
+void build_file_name(const DirEntry& entry, char* name, NameHost host)
 {
     uint8_t stored[kNameBufferSize];
     const size_t length = stored_file_name(entry, stored);
     for (size_t i = 0; i < length; ++i) {
-        name[i] = safe_name_byte(stored[i]);
+        name[i] = safe_name_byte(stored[i], host);
     }
     name[length] = '\0';
 }
 
-void spell_path(const char* name, int32_t dollars, char* path)
+bool spell_path(const char* name, int32_t dollars, char* path, NameHost host)
 {
-    const size_t length = std::strlen(name);
-    std::memmove(path, name, length);
-    std::memset(path + length, '$', static_cast<size_t>(dollars));
-    path[length + static_cast<size_t>(dollars)] = '\0';
+    const size_t name_length = std::strlen(name);
+    size_t length = name_length + static_cast<size_t>(dollars);
+    if (dollars < 0 || length > kLongestName) {
+        return false;
+    }
+    char spelled[kNameBufferSize + 1]; // the finish adds a byte at most
+    std::memcpy(spelled, name, name_length);
+    std::memset(spelled + name_length, '$', static_cast<size_t>(dollars));
+    spelled[length] = '\0';
+    if (host == NameHost::Windows) {
+        length = finish_for_windows(spelled, length);
+    }
+    if (length > kLongestName) {
+        return false;
+    }
+    std::memcpy(path, spelled, length + 1);
+    return true;
 }
 
 bool names_folder(const char* name)

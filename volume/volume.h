@@ -82,32 +82,72 @@ template <typename Visit> void walk_directory(const uint8_t* directory, Visit&& 
     }
 }
 
+// The file systems that names are written into. A POSIX one keeps a name's
+// bytes as they are, and tells upper from lower case. Windows stores a name as
+// UTF-16, a disk's bytes decoded as code page 932; it cannot hold the bytes
+// 0x01 to 0x1F and '"' either, reserves the names of its devices, drops dots
+// and spaces at a name's end, and takes two names that differ in case only
+// (by its own table, full-width, Greek and Cyrillic letters too) for one.
+enum class NameHost : uint8_t { Posix, Windows };
+
+#if defined(_WIN32)
+inline constexpr NameHost kBuildHost = NameHost::Windows;
+#else
+inline constexpr NameHost kBuildHost = NameHost::Posix;
+#endif
+
+// The key that tells whether a file system takes two paths for one name: the
+// units of the key of each are the same exactly when it does.
+struct NameKey {
+    uint16_t units[kNameBufferSize];
+    size_t length;
+};
+
+// The name rule of one file system: its kind, and how it keys a path.
+struct NameRule {
+    NameHost host = NameHost::Posix;
+    // The key of a path, into at most capacity units, and how many (0 when
+    // it could not be made); null: the path's bytes are its key.
+    size_t (*key)(const char* path, uint16_t* units, size_t capacity) = nullptr;
+};
+
+// The rule of the system the programs are built for: on Windows its own
+// decoding and case (platform::windows_name_key), elsewhere the bytes.
+NameRule host_name_rule();
+
+// The key of path under rule.
+void name_key(const NameRule& rule, const char* path, NameKey* key);
+
 // The output name of a file entry: the name up to its first space, then '.'
 // and the extension up to its first space unless the extension begins with a
-// space; NUL and ?*/\:<>| become '#'. 1 to 10 bytes and a NUL, written into a
-// buffer of kNameBufferSize.
-void build_file_name(const DirEntry& entry, char* name);
+// space; NUL and ?*/\:<>| become '#', on Windows also 0x01 to 0x1F and '"'.
+// 1 to 10 bytes and a NUL, written into a buffer of kNameBufferSize.
+void build_file_name(const DirEntry& entry, char* name, NameHost host = kBuildHost);
 
 // Whether the name rule writes '#' for the byte of a stored name.
-bool name_rule_replaces(uint8_t byte);
+bool name_rule_replaces(uint8_t byte, NameHost host = kBuildHost);
 
 // The name's bytes as the entry stores them, joined as build_file_name joins
 // them but with no byte changed (a 0x00 among them): 1 to 10 bytes into a
 // buffer of kNameBufferSize, not NUL-terminated; returns how many.
 size_t stored_file_name(const DirEntry& entry, uint8_t* name);
 
-// The path that -f spells for name with dollars '$' after it, into a buffer
-// of kNameBufferSize; dollars is at most kLongestName less name's length.
-void spell_path(const char* name, int32_t dollars, char* path);
+// The path written for a built name with dollars '$' after it (-f), into a
+// buffer of kNameBufferSize; false, with nothing written, when it would be
+// longer than kLongestName bytes. On Windows a path whose part before its
+// first '.' is a device's name (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to
+// LPT9, CONIN$, CONOUT$, in any case) gets '#' after that part (NUL#.BAS,
+// CONIN$#), and each dot or space at the end of a path but "." and ".."
+// becomes '#' (AB. is AB#), so that the file gets the name it is listed by.
+bool spell_path(const char* name, int32_t dollars, char* path, NameHost host = kBuildHost);
 
 // dirpull -f: the fewest '$' after name that make a path that taken(path)
 // says is free, that path spelled into path (kNameBufferSize bytes); -1 when
 // every path up to kLongestName bytes is taken.
-template <typename Taken> int32_t make_name_free(const char* name, char* path, Taken&& taken)
+template <typename Taken>
+int32_t make_name_free(const char* name, char* path, Taken&& taken, NameHost host = kBuildHost)
 {
-    const auto most = static_cast<int32_t>(kLongestName - std::strlen(name));
-    for (int32_t dollars = 0; dollars <= most; ++dollars) {
-        spell_path(name, dollars, path);
+    for (int32_t dollars = 0; spell_path(name, dollars, path, host); ++dollars) {
         if (!taken(static_cast<const char*>(path))) {
             return dollars;
         }

@@ -48,10 +48,19 @@ void format_name(char* out, size_t size, const char* name)
 
 void format_name_bytes(char* out, size_t size, const uint8_t* name, size_t length)
 {
+    format_shown_name(out, size, name, length, platform::Terminal::none);
+}
+
+void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length, platform::Terminal terminal)
+{
+    if (terminal == platform::Terminal::utf8 &&
+        platform::decode_cp932(name, length, platform::InvalidByte::escape, out, size, nullptr) == 0) {
+        return;
+    }
     Text text(out, size);
     for (size_t i = 0; i < length; ++i) {
         const uint8_t byte = name[i];
-        if (platform::is_control_byte(byte) || byte == '\\') {
+        if (platform::terminal_acts_on(terminal, byte) || byte == '\\') {
             char piece[platform::kEscapedByteSize + 1] = {};
             platform::escape_byte(byte, piece);
             text.add(piece);
@@ -63,10 +72,7 @@ void format_name_bytes(char* out, size_t size, const uint8_t* name, size_t lengt
 
 void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length, bool decoded)
 {
-    if (!decoded ||
-        platform::decode_cp932(name, length, platform::InvalidByte::escape, out, size, nullptr) != 0) {
-        format_name_bytes(out, size, name, length);
-    }
+    format_shown_name(out, size, name, length, decoded ? platform::Terminal::utf8 : platform::Terminal::none);
 }
 
 void format_unread(char* out, size_t size, const FileCoverage& coverage, int32_t file_size)
@@ -119,14 +125,23 @@ void format_trouble(char* out, size_t size, const SectorTrouble& trouble)
     case SectorLack::AfterZeroCount:
         text.add("stored after a header that counts 0 sectors, where lookups stop");
         break;
-    case SectorLack::Short:
-        text.add("recorded with %d of its %d bytes", trouble.got, TrackLayout::sector_bytes(trouble.sector));
+    case SectorLack::Short: {
+        const int32_t bytes = TrackLayout::sector_bytes(trouble.sector);
+        if (trouble.got < trouble.recorded && trouble.got < bytes) {
+            text.add("the container ends after %d of its %d bytes", trouble.got, bytes);
+        } else {
+            text.add("recorded with %d of its %d bytes", trouble.got, bytes);
+        }
         break;
+    }
     case SectorLack::PastCount:
         text.add("not reached: %s", kPastCount);
         break;
     case SectorLack::NotSearched:
         text.add("not among the first %d records of its track, where the search stops", kSearchedRecords);
+        break;
+    case SectorLack::PastEnd:
+        text.add("%s", kPastEnd);
         break;
     }
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console.h"
 #include "run_plan.h"
 #include "volume_run.h"
 
@@ -18,6 +19,10 @@ inline constexpr char kBeyondReach[] = "beyond the reader's reach";
 // Where a sector's record is stored after the end that its track's headers
 // set, in every text that tells of one.
 inline constexpr char kPastCount[] = "stored after the end that the headers' sector count sets";
+
+// Where the container ends before a sector's record, in every text that
+// tells of one.
+inline constexpr char kPastEnd[] = "the container ends before it";
 
 // What dirpull makes of a file (run_plan.h), in words for people and as a
 // name for programs (JSON, the page's data-state), one row a state in the
@@ -64,10 +69,15 @@ void format_name(char* out, size_t size, const char* name);
 // The same for the length bytes of a name that may hold a 0x00 byte.
 void format_name_bytes(char* out, size_t size, const uint8_t* name, size_t length);
 
-// The length bytes of a name as a person reads them: with decoded, decoded
-// from Shift-JIS to UTF-8 for a terminal that reads UTF-8, control bytes, a
-// backslash of its own and bytes that do not decode as \xNN; otherwise, or
-// where the system has no converter, as format_name_bytes writes them.
+// The length bytes of a name as a person reads them where terminal reads the
+// text: for a terminal that reads UTF-8, decoded from Shift-JIS to UTF-8,
+// control bytes, a backslash of its own and bytes that do not decode as \xNN;
+// otherwise, or where the system has no converter, as format_name_bytes
+// writes them, and also every byte that the terminal may act on
+// (platform::terminal_acts_on: on LANG=C's, 0x80 to 0x9F).
+void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length, platform::Terminal terminal);
+
+// The same, decoded for a terminal that reads UTF-8 or escaped for a file.
 void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length, bool decoded);
 
 // "N of M bytes not read from this disk (first: track T sector R); " and what
@@ -77,7 +87,8 @@ void format_shown_name(char* out, size_t size, const uint8_t* name, size_t lengt
 void format_unread(char* out, size_t size, const FileCoverage& coverage, int32_t file_size);
 
 // Why a sector did not give its place whole: "missing", "stored with size code
-// 3, not 2", "recorded with 100 of its 512 bytes", ...
+// 3, not 2", "recorded with 100 of its 512 bytes", "the container ends after
+// 904 of its 1024 bytes", ...
 void format_trouble(char* out, size_t size, const SectorTrouble& trouble);
 
 // "directory incomplete, N of 3584 bytes read (first sector not read whole:

@@ -1,0 +1,167 @@
+// d88info's pages: the bytes of a container as a page carries them, and a
+// hexdump of bytes with their Shift-JIS text beside them. Any page that
+// shows a container's bytes (the sector map, or two dumps side by side)
+// takes them from here:
+//
+//   D88Page.unpack(text)          raw deflate in base64 (as the page packs) -> Promise of a Uint8Array
+//   D88Page.bytesOf(script)       a script.d88info-bytes element -> Promise of [{offset, bytes}]
+//   D88Page.slice(spans, at, n)   the n bytes at container offset at, or null when no span holds them all
+//   D88Page.hexdump(bytes, opts)  a <pre class="hexdump">: a line per row of bytes, its offset, the
+//                                 bytes in hex and their text; opts.marks (a Set of offsets into
+//                                 bytes) are marked, opts.base is added to the offsets shown,
+//                                 opts.perRow bytes a row (16)
+//   D88Page.perRow(columns)       the bytes a row that fit in columns of the hexdump's font: 16, 8 or 4
+var D88Page = (function () {
+  "use strict";
+
+  function hex(value, digits) {
+    var text = Number(value).toString(16).toUpperCase();
+    while (text.length < digits) {
+      text = "0" + text;
+    }
+    return text;
+  }
+
+  function unpack(text) {
+    var binary = atob(JSON.parse(text));
+    var packed = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; ++i) {
+      packed[i] = binary.charCodeAt(i);
+    }
+    var stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
+    return new Response(stream).arrayBuffer().then(function (buffer) {
+      return new Uint8Array(buffer);
+    });
+  }
+
+  function bytesOf(script) {
+    return unpack(script.textContent).then(function (all) {
+      var spans = [];
+      var at = 0;
+      script.dataset.spans.split(" ").forEach(function (span) {
+        var parts = span.split("+");
+        var size = Number(parts[1]);
+        spans.push({ offset: Number(parts[0]), bytes: all.subarray(at, at + size) });
+        at += size;
+      });
+      return spans;
+    });
+  }
+
+  function slice(spans, offset, length) {
+    for (var i = 0; i < spans.length; ++i) {
+      var span = spans[i];
+      if (span.offset <= offset && offset + length <= span.offset + span.bytes.length) {
+        return span.bytes.subarray(offset - span.offset, offset - span.offset + length);
+      }
+    }
+    return null;
+  }
+
+  // Shift-JIS: a lead byte and the trail bytes that may follow it; the
+  // half-width katakana stand alone.
+  function isLead(byte) {
+    return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
+  }
+  function isTrail(byte) {
+    return byte >= 0x40 && byte <= 0xfc && byte !== 0x7f;
+  }
+  var decoder = null;
+  try {
+    decoder = new TextDecoder("shift_jis");
+  } catch (error) {
+    decoder = null; // a browser without the decoder shows every byte beyond ASCII as "."
+  }
+
+  // The text of each byte: a character, "." for a byte that shows none, or
+  // "" for the second byte of a character, which its first byte shows as a
+  // wide character over both columns.
+  function texts(bytes) {
+    var shown = [];
+    for (var i = 0; i < bytes.length; ++i) {
+      var byte = bytes[i];
+      if (byte >= 0x20 && byte < 0x7f) {
+        shown.push({ text: String.fromCharCode(byte), wide: false });
+      } else if (byte >= 0xa1 && byte <= 0xdf) {
+        shown.push({ text: String.fromCharCode(0xff61 + byte - 0xa1), wide: false });
+      } else if (decoder !== null && isLead(byte) && i + 1 < bytes.length && isTrail(bytes[i + 1])) {
+        var character = decoder.decode(bytes.subarray(i, i + 2));
+        if (character.length === 1 && character !== "\ufffd") {
+          shown.push({ text: character, wide: true }, { text: "", wide: false });
+          ++i;
+        } else {
+          shown.push({ text: ".", wide: false });
+        }
+      } else {
+        shown.push({ text: ".", wide: false });
+      }
+    }
+    return shown;
+  }
+
+  function hexdump(bytes, options) {
+    options = options || {};
+    var marks = options.marks || new Set();
+    var base = options.base || 0;
+    var perRow = options.perRow || 16;
+    var digits = Math.max(4, hex(base + Math.max(0, bytes.length - 1), 1).length);
+    var shown = texts(bytes);
+    var pre = document.createElement("pre");
+    pre.className = "hexdump";
+    pre.dataset.base = String(base);
+    pre.dataset.size = String(bytes.length);
+    pre.setAttribute("aria-label", bytes.length + " bytes in hex from offset " + base + ", with their text");
+    function piece(parent, text, marked, className) {
+      var node = marked || className ? document.createElement(marked ? "mark" : "span") : null;
+      if (node === null) {
+        parent.appendChild(document.createTextNode(text));
+        return;
+      }
+      if (className) {
+        node.className = className;
+      }
+      node.textContent = text;
+      parent.appendChild(node);
+    }
+    for (var row = 0; row < bytes.length; row += perRow) {
+      var line = document.createElement("span");
+      line.className = "hd-line";
+      piece(line, hex(base + row, digits) + " ", false, "hd-at");
+      for (var i = row; i < row + perRow; ++i) {
+        line.appendChild(document.createTextNode(i === row + perRow / 2 ? "  " : " "));
+        if (i < bytes.length) {
+          piece(line, hex(bytes[i], 2), marks.has(i), "");
+        } else {
+          line.appendChild(document.createTextNode("  "));
+        }
+      }
+      line.appendChild(document.createTextNode("  "));
+      var text = document.createElement("span");
+      text.className = "hd-text";
+      for (var k = row; k < row + perRow && k < bytes.length; ++k) {
+        if (shown[k].text !== "") {
+          piece(text, shown[k].text, marks.has(k) || (shown[k].wide && marks.has(k + 1)), shown[k].wide ? "hd-wide" : "");
+        } else if (k === row) {
+          text.appendChild(document.createTextNode(" ")); // a character's second byte, shown on the row before
+        }
+      }
+      line.appendChild(text);
+      pre.appendChild(line);
+      pre.appendChild(document.createTextNode("\n"));
+    }
+    return pre;
+  }
+
+  // A row of n bytes takes 4 columns of offset (more for a larger one), 2
+  // spaces, 3 columns a byte and 1 between the halves, 2 spaces and a column
+  // a byte of text.
+  function perRow(columns) {
+    var n = 16;
+    while (n > 4 && 4 + 2 + 3 * n + 1 + 2 + n > columns) {
+      n /= 2;
+    }
+    return n;
+  }
+
+  return { unpack: unpack, bytesOf: bytesOf, slice: slice, hexdump: hexdump, perRow: perRow, hex: hex };
+})();
