@@ -425,6 +425,18 @@ bool Comparer::next_disk(Comparison& comparison, DiskComparison& disk)
     return true;
 }
 
+void Comparer::place_bytes(const PlaceSide& side, bool of_b, std::vector<uint8_t>& bytes)
+{
+    bytes.resize(static_cast<size_t>(std::max(side.held, 0)));
+    if (side.index < 0 || bytes.empty()) {
+        bytes.clear();
+        return;
+    }
+    SurveyedSide& surveyed = of_b && !one_survey ? *side_b : *side_a;
+    const int32_t got = surveyed.reader().read_record_data(side.record, bytes.data(), side.held);
+    bytes.resize(static_cast<size_t>(std::max(got, 0)));
+}
+
 void Comparer::compare_tracks(DiskComparison& disk, bool on_a, bool on_b)
 {
     SurveyedSide& a = *side_a;

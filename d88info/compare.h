@@ -319,6 +319,10 @@ public:
     // to comparison's; false after the last disk either side has.
     bool next_disk(Comparison& comparison, DiskComparison& disk);
 
+    // The data bytes one side holds of a place of the disk next_disk gave
+    // last, into bytes: its held bytes, or fewer where a read comes short.
+    void place_bytes(const PlaceSide& side, bool of_b, std::vector<uint8_t>& bytes);
+
 private:
     bool compare_bytes(Comparison& comparison, CompareTrouble& trouble);
     void compare_after_last(Comparison& comparison);

@@ -10,7 +10,7 @@
 //   d88info CONTAINER... [-t] [-l] [-j] [-u]
 //   d88info CONTAINER -s [-d] [-f]
 //   d88info CONTAINER... --html
-//   d88info A B --diff [-j] [-u]
+//   d88info A B --diff [-j] [-u] [--html]
 //   d88info --version | --help
 #include <cstdio>
 #include <cstring>
@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "compare_page.h"
 #include "console.h"
 #include "manifest.h"
 #include "page.h"
@@ -33,7 +34,7 @@ namespace {
 constexpr char kUsage[] = "Usage: d88info CONTAINER... [-t] [-l] [-j] [-u]\n"
                           "       d88info CONTAINER -s [-d] [-f]\n"
                           "       d88info CONTAINER... --html\n"
-                          "       d88info A B --diff [-j] [-u]\n"
+                          "       d88info A B --diff [-j] [-u] [--html]\n"
                           "       d88info --version | --help\n"
                           "       -t  : list the sector IDs of every present track\n"
                           "       -l  : list the files of every directory and their state\n"
@@ -43,7 +44,8 @@ constexpr char kUsage[] = "Usage: d88info CONTAINER... [-t] [-l] [-j] [-u]\n"
                           "             for sha256sum -c; -d and -f as dirpull's\n"
                           "   --html  : write one HTML page with a sector map of every disk\n"
                           "   --diff  : compare container A with B, disk by disk: headers, sectors, files;\n"
-                          "             exit code 0 the same, 1 they differ, 2 trouble\n"
+                          "             with --html as one page; exit code 0 the same, 1 they differ,\n"
+                          "             2 trouble\n"
                           "       -h  : show this text\n";
 
 struct Options {
@@ -237,8 +239,9 @@ int write_containers(FileSink& out, const Options& options)
 }
 
 // --diff: A against B, a disk at a time, each disk written as it is
-// compared: 0 when nothing differs, 1 when anything does, 2 when a container
-// cannot be opened or read whole, or standard output cannot be written.
+// compared, as text, JSON or a page: 0 when nothing differs, 1 when anything
+// does, 2 when a container cannot be opened or read whole, or standard
+// output or the page cannot be written whole.
 int write_comparison(FileSink& out, const Options& options)
 {
     const auto comparer = std::make_unique<Comparer>();
@@ -259,14 +262,26 @@ int write_comparison(FileSink& out, const Options& options)
         }
         return kDiffTrouble;
     }
-    const Format format = options.json ? Format::Json : Format::Text;
-    const bool utf8 = options.utf8 || platform::decodes_text(platform::Stream::output);
-    compare_head(out, comparison, format);
     DiskComparison disk;
-    while (comparer->next_disk(comparison, disk) && out.error() == 0) {
-        compare_disk(out, disk, format, utf8);
+    if (options.html) {
+        ComparePage page(out, comparison);
+        while (comparer->next_disk(comparison, disk) && out.error() == 0) {
+            page.add_disk(disk, *comparer);
+        }
+        const int error = page.end(comparison);
+        if (error != 0) {
+            platform::error_line("d88info: the page cannot be written whole: %s\n", std::strerror(error));
+            return kDiffTrouble;
+        }
+    } else {
+        const Format format = options.json ? Format::Json : Format::Text;
+        const bool utf8 = options.utf8 || platform::decodes_text(platform::Stream::output);
+        compare_head(out, comparison, format);
+        while (comparer->next_disk(comparison, disk) && out.error() == 0) {
+            compare_disk(out, disk, format, utf8);
+        }
+        compare_end(out, comparison, format);
     }
-    compare_end(out, comparison, format);
     if (flush_output(out) != 0) {
         return kDiffTrouble;
     }
@@ -297,10 +312,6 @@ int main(int argc, char** argv)
     if (options.version) {
         out.format("d88info %s\n", D88TOOLS_VERSION);
         return flush_output(out);
-    }
-    if (options.diff && options.html) {
-        platform::error_line("d88info: --diff: there is no page of a comparison yet; leave out --html\n");
-        return kDiffTrouble;
     }
     if (options.diff) {
         return write_comparison(out, options);

@@ -215,10 +215,10 @@ void print_stored_size(Sink& out, const PlaceSide& side)
     }
 }
 
-void print_place_line(Sink& out, int32_t disk, const PlaceComparison& place)
+void print_place_words(Sink& out, const PlaceComparison& place)
 {
-    out.format("disk %d track %d sector %d (C H R N %02X %02X %02X %02X", disk, place.track, place.r, place.c,
-               place.h, place.r, place.n);
+    out.format("track %d sector %d (C H R N %02X %02X %02X %02X", place.track, place.r, place.c, place.h,
+               place.r, place.n);
     if (place.occurrence > 0) {
         out.format(", record %d of that ID", place.occurrence + 1);
     }
@@ -253,10 +253,18 @@ void print_place_line(Sink& out, int32_t disk, const PlaceComparison& place)
         out.text(separator);
         print_record_fields(out, place);
     }
+}
+
+void print_place_line(Sink& out, int32_t disk, const PlaceComparison& place)
+{
+    out.format("disk %d ", disk);
+    print_place_words(out, place);
     out.put('\n');
 }
 
-void print_track_lines(Sink& out, int32_t disk, const TrackComparison& track)
+// What a track has to say of itself: only one side holds it, its records
+// are in another order, not all are compared.
+void print_track_notes(Sink& out, int32_t disk, const TrackComparison& track)
 {
     if (track.only_a() || track.only_b()) {
         const int32_t records = track.only_a() ? track.records_a : track.records_b;
@@ -271,6 +279,11 @@ void print_track_lines(Sink& out, int32_t disk, const TrackComparison& track)
         out.format("disk %d track %d: more than %d records; those after the %dth are not compared\n", disk,
                    track.track, kComparedRecords, kComparedRecords);
     }
+}
+
+void print_track_lines(Sink& out, int32_t disk, const TrackComparison& track)
+{
+    print_track_notes(out, disk, track);
     track.for_each_differing_place([&](const PlaceComparison& place) { print_place_line(out, disk, place); });
 }
 
@@ -340,12 +353,9 @@ void print_entry_field(Sink& out, EntryField field, const FileComparison& file, 
     }
 }
 
-void print_file_line(Sink& out, int32_t disk, const FileComparison& file, bool utf8)
+void print_file_words(Sink& out, const FileComparison& file, bool utf8)
 {
-    const FileSide& named = file.a.present ? file.a : file.b;
-    out.format("disk %d file ", disk);
-    print_name(out, named.file.name, utf8);
-    out.format(" (entry %d): %s", file.entry, row_of(kFileOutcomes, file.outcome).word);
+    out.text(row_of(kFileOutcomes, file.outcome).word);
     const char* separator = ": ";
     uint32_t fields = file.fields;
     if (file.outcome == FileOutcome::Bytes) {
@@ -397,10 +407,20 @@ void print_file_line(Sink& out, int32_t disk, const FileComparison& file, bool u
             print_hash(out, file.b.hash);
         }
     }
+}
+
+void print_file_line(Sink& out, int32_t disk, const FileComparison& file, bool utf8)
+{
+    const FileSide& named = file.a.present ? file.a : file.b;
+    out.format("disk %d file ", disk);
+    print_name(out, named.file.name, utf8);
+    out.format(" (entry %d): ", file.entry);
+    print_file_words(out, file, utf8);
     out.put('\n');
 }
 
-void text_disk(Sink& out, const DiskComparison& disk, bool utf8)
+// A disk's summary line; for a disk only one side has, the one line of it.
+void print_disk_summary(Sink& out, const DiskComparison& disk, bool utf8)
 {
     if (!disk.a.present || !disk.b.present) {
         print_disk_name(out, disk, utf8);
@@ -410,16 +430,23 @@ void text_disk(Sink& out, const DiskComparison& disk, bool utf8)
                    plural(places, "place", "places"), files, plural(files, "file", "files"));
         return;
     }
-    print_header_lines(out, disk, utf8);
-    for (const TrackComparison& track : disk.tracks) {
-        print_track_lines(out, disk.index, track);
-    }
-    disk.for_each_differing_file(
-        [&](const FileComparison& file) { print_file_line(out, disk.index, file, utf8); });
     print_disk_name(out, disk, utf8);
     out.text(": ");
     print_counts(out, disk.counts, &disk);
     out.put('\n');
+}
+
+void text_disk(Sink& out, const DiskComparison& disk, bool utf8)
+{
+    if (disk.a.present && disk.b.present) {
+        print_header_lines(out, disk, utf8);
+        for (const TrackComparison& track : disk.tracks) {
+            print_track_lines(out, disk.index, track);
+        }
+        disk.for_each_differing_file(
+            [&](const FileComparison& file) { print_file_line(out, disk.index, file, utf8); });
+    }
+    print_disk_summary(out, disk, utf8);
 }
 
 void text_end(Sink& out, const Comparison& comparison)
@@ -669,6 +696,27 @@ void compare_disk(Sink& out, const DiskComparison& disk, Format format, bool utf
     } else {
         text_disk(out, disk, utf8);
     }
+}
+
+void compare_disk_notes(Sink& out, const DiskComparison& disk, bool utf8)
+{
+    if (disk.a.present && disk.b.present) {
+        print_header_lines(out, disk, utf8);
+        for (const TrackComparison& track : disk.tracks) {
+            print_track_notes(out, disk.index, track);
+        }
+    }
+    print_disk_summary(out, disk, utf8);
+}
+
+void compare_place_words(Sink& out, const PlaceComparison& place)
+{
+    print_place_words(out, place);
+}
+
+void compare_file_words(Sink& out, const FileComparison& file, bool utf8)
+{
+    print_file_words(out, file, utf8);
 }
 
 void compare_end(Sink& out, const Comparison& comparison, Format format)

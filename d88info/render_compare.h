@@ -17,6 +17,19 @@ void compare_head(Sink& out, const Comparison& comparison, Format format);
 // Shift-JIS in the text.
 void compare_disk(Sink& out, const DiskComparison& disk, Format format, bool utf8);
 
+// What the page of a comparison takes from the text, each as the text says
+// it. A disk's notes: the lines of its header fields and of its tracks that
+// only one side holds or that hold their records in another order, and its
+// summary line.
+void compare_disk_notes(Sink& out, const DiskComparison& disk, bool utf8);
+
+// A place's line without the disk and the line break: "track T sector R
+// (C H R N ...): OUTCOME: ...".
+void compare_place_words(Sink& out, const PlaceComparison& place);
+
+// What became of a file, as its line says it after its name and entry.
+void compare_file_words(Sink& out, const FileComparison& file, bool utf8);
+
 // The bytes after the last disk where they differ, and the summary of the
 // whole.
 void compare_end(Sink& out, const Comparison& comparison, Format format);

@@ -987,10 +987,10 @@ TEST(Diff, CommandLineTroubleIsExitCodeTwo)
                              2,
                              "d88info: -x: unknown option\n" + usage,
                              false},
-                            {"with --html: no page yet",
-                             {"c.d88", "c.d88", "--diff", "--html"},
+                            {"--html with a container that cannot be opened",
+                             {"c.d88", "none.d88", "--diff", "--html"},
                              2,
-                             "d88info: --diff: there is no page of a comparison yet; leave out --html\n",
+                             "d88info: none.d88: No such file or directory\n",
                              false},
                             {"A cannot be opened",
                              {"none.d88", "c.d88", "--diff"},
@@ -1030,6 +1030,11 @@ TEST(Diff, HostTroubleIsExitCodeTwo)
         run_program({"/bin/sh", "-c", "\"$0\" c.d88 c.d88 --diff >/dev/full", kD88info}, dir.path());
     EXPECT_EQ(full.exit_code, 2);
     EXPECT_EQ(full.err, "d88info: standard output: No space left on device\n");
+    // So is a page that cannot be written whole.
+    const RunResult page =
+        run_program({"/bin/sh", "-c", "\"$0\" c.d88 c.d88 --diff --html >/dev/full", kD88info}, dir.path());
+    EXPECT_EQ(page.exit_code, 2);
+    EXPECT_EQ(page.err, "d88info: standard output: No space left on device\n");
 }
 
 namespace {
@@ -1137,6 +1142,46 @@ TEST(Diff, TheExampleWithAChangedByteAgainstTheExampleWithoutARecord)
               "disk 1 [TOOLS]: 504 places: 504 same; 3 files: 3 same\n"
               "A example.d88, B example.d88: 2 disks: 2 in both; 1008 places: 1008 same; 7 files: 7 same; "
               "the same, byte for byte\n");
+}
+
+// The page of a comparison: written whole, holding everything it shows (no
+// address outside it), names as text, and the comparison's exit code.
+TEST(Diff, PageIsWholeSelfContainedAndItsNamesText)
+{
+    const std::string name = "<b>\"&x";
+    const auto named = [&](const std::function<void(std::vector<Disk>&)>& change) {
+        return built([&](std::vector<Disk>& d) {
+            d[1].name = name;
+            change(d);
+        });
+    };
+    const struct {
+        const char* what;
+        std::function<void(std::vector<Disk>&)> change;
+        int exit_code;
+        const char* cell; // a cell the page holds
+    } cases[] = {
+        {"the same", [](std::vector<Disk>&) {}, 0, "<i data-s=same "},
+        {"a data byte changed", [](std::vector<Disk>& d) { find_sector(d[0], 1, 3)->data[10] ^= 0x5A; }, 1,
+         "<i data-s=data "},
+        {"a record missing", [](std::vector<Disk>& d) { drop_sector(d[0], 3, 6); }, 1, "<i data-s=only_a "},
+    };
+    ScratchDir dir;
+    write_file(dir / "a.d88", named([](std::vector<Disk>&) {}));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        write_file(dir / "b.d88", named(k.change));
+        const RunResult run = run_program({kD88info, "a.d88", "b.d88", "--diff", "--html"}, dir.path());
+        EXPECT_EQ(run.exit_code, k.exit_code);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("<!DOCTYPE html>\n", 0), 0U);
+        EXPECT_TRUE(run.out.size() > 8 && run.out.compare(run.out.size() - 8, 8, "</html>\n") == 0);
+        EXPECT_EQ(run.out.find("://"), std::string::npos);
+        EXPECT_EQ(run.out.find(" src="), std::string::npos);
+        EXPECT_NE(run.out.find(k.cell), std::string::npos);
+        EXPECT_NE(run.out.find("<q>[&lt;b&gt;&quot;&amp;x]</q>"), std::string::npos);
+        EXPECT_EQ(run.out.find(name), std::string::npos);
+    }
 }
 
 // Each real-world container against a copy with one byte changed in the
