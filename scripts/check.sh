@@ -24,39 +24,39 @@ packages+=(chromium chromium-driver python3-selenium)
 packages+=(clang-14 libclang-rt-14-dev)
 need_packages check.sh "${packages[@]}"
 
-echo "== shellcheck"
+phase "shellcheck"
 shellcheck -x scripts/*.sh .ci/run
 echo "shellcheck: no findings"
 
-echo "== build and test (warnings as errors)"
+phase "build and test (warnings as errors)"
 cmake -S . -B build-check -DD88_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-check -j "$jobs"
 run_tests build-check
 
-echo "== build the benchmark tools (run them with scripts/bench.sh)"
+phase "build the benchmark tools (run them with scripts/bench.sh)"
 cmake -S . -B build-check -DD88_BUILD_BENCH=ON >/dev/null
 cmake --build build-check -j "$jobs"
 
-echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
+phase "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DD88_WERROR=ON -DD88_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_tests build-sanitize
 
-echo "== clang-tidy"
+phase "clang-tidy"
 mapfile -t sources < <(git ls-files 'd88/*.cpp' 'volume/*.cpp' 'platform/*.cpp' 'sectorcut/*.cpp' 'dirpull/*.cpp' \
   'd88info/*.cpp' ':!platform/*_windows.cpp') # checked against the Windows headers by windows_check.sh
 clang-tidy -p build-check --quiet "${sources[@]}"
 echo "clang-tidy: no findings in ${#sources[@]} files"
 
-echo "== install, manual pages and Debian package"
+phase "install, manual pages and Debian package"
 ./scripts/package_check.sh
 
-echo "== Windows cross-build under Wine"
+phase "Windows cross-build under Wine"
 D88_NATIVE_BUILD=build-check ./scripts/windows_check.sh
 
-echo "== fuzz: seed corpus, kept crash inputs, and a bounded run of each target"
+phase "fuzz: seed corpus, kept crash inputs, and a bounded run of each target"
 ./scripts/fuzz.sh
 
 # The tests skipped for want of the sample and real-world containers, again
@@ -67,4 +67,5 @@ for build in build-check build-sanitize; do
     cat "$build/skipped.txt"
   fi
 done
-echo "check: passed"
+echo "check: passed; the time of each step:"
+phase_times

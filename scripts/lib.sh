@@ -18,6 +18,9 @@
 #   same_runs A B [crlf]   prints what differs between the runs in the folders
 #                          A and B (exit code, output, files; with crlf, B's
 #                          output is A's with CR LF line ends); empty when none
+#   phase NAME             says "== NAME" and starts timing it; the one before
+#                          ends there
+#   phase_times            ends the last phase and prints how long each took
 #   foreign_dlls EXE       prints the DLLs that the Windows program EXE needs
 #                          beyond Windows' own (the kernel, the C library and
 #                          the cryptography API): none for a program linked
@@ -38,6 +41,17 @@ readonly track_bytes=5632 volume_bytes=473088 disk_bytes=481840
 fail() {
   echo "$script: $*" >&2
   exit 1
+}
+
+phase_name='' phase_start=$SECONDS phase_lines=()
+phase() {
+  [ -z "$phase_name" ] || phase_lines+=("$(printf '%5d s  %s' $((SECONDS - phase_start)) "$phase_name")")
+  phase_name=$1 phase_start=$SECONDS
+  [ -z "$1" ] || echo "== $1"
+}
+phase_times() {
+  phase ''
+  printf '%s\n' "${phase_lines[@]}" "$(printf '%5d s  in all' "$SECONDS")"
 }
 
 crlf() { perl -pe 's/\r?\n/\r\n/'; }

@@ -77,7 +77,10 @@ diff <(cd "$scratch/$name" && find . -type f | sed 's|^\./||' | sort) <(git ls-f
 cmake -S "$scratch/$name" -B "$scratch/source-build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DD88_WERROR=ON \
   -DD88_SAMPLES_DIR="$root/../shared/samples" -DD88_REALWORLD_DIR="$root/../shared/realworld" >/dev/null
 cmake --build "$scratch/source-build" -j "$jobs" >/dev/null
-run_tests "$scratch/source-build" >"$scratch/ctest.log" 2>&1 || fail "the tests of the source archive: $(cat "$scratch/ctest.log")"
+# In a subshell: run_tests ends the shell it runs in when a test fails, and
+# the log must be shown first.
+(run_tests "$scratch/source-build") >"$scratch/ctest.log" 2>&1 ||
+  fail "the tests of the source archive: $(grep -v -E '^ *(Start|[0-9]+/[0-9]+ Test) ' "$scratch/ctest.log")"
 grep -E '^[0-9]+% tests passed' "$scratch/ctest.log"
 
 echo "-- the Debian package"
