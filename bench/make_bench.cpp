@@ -1,6 +1,6 @@
 // Writes the benchmark's containers and what extracting them must give.
 //
-//   make_bench DISKS PREFIX
+//   make_bench DISKS PREFIX [--every-sector-differs]
 //
 // PREFIX.d88 holds DISKS disks of the fixed layout, each with about 100 files
 // of 100 to 8,000 bytes stored one after another from track 0 on (skipping the
@@ -9,6 +9,11 @@
 // PREFIX.blob holds their bytes back to back in the same order, for the
 // baseline program. The same disk index always gives the same disk, so a
 // smaller container is the first disks of a larger one.
+//
+// With --every-sector-differs only PREFIX.d88 is written: the same disks
+// with byte 256 of every sector inverted, so that d88info --diff finds every
+// sector's data different from the plain container's, and most files (a few
+// entries of the directory renamed among them).
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -25,6 +30,7 @@ constexpr int kSmallest = 100;
 constexpr int kLargest = 8000;
 constexpr int kDirectoryStart = kDirectoryOffset;
 constexpr int kDirectoryEnd = kDirectoryOffset + kDirectoryEntries * 16;
+constexpr size_t kInvertedByte = 256; // of every sector, with --every-sector-differs
 
 struct Output {
     std::string list;
@@ -71,8 +77,9 @@ Disk make_disk(int index, Output& out)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || std::atoi(argv[1]) < 1) {
-        std::fprintf(stderr, "usage: make_bench DISKS PREFIX\n");
+    const bool differ = argc == 4 && std::string(argv[3]) == "--every-sector-differs";
+    if ((argc != 3 && !differ) || std::atoi(argv[1]) < 1) {
+        std::fprintf(stderr, "usage: make_bench DISKS PREFIX [--every-sector-differs]\n");
         return 1;
     }
     const int disks = std::atoi(argv[1]);
@@ -81,6 +88,17 @@ int main(int argc, char** argv)
     Output out;
     for (int d = 0; d < disks; ++d) {
         all.push_back(make_disk(d, out));
+    }
+    if (differ) {
+        for (Disk& disk : all) {
+            for (auto& [index, track] : disk.tracks) {
+                for (Sector& sector : track.sectors) {
+                    sector.data.at(kInvertedByte) ^= 0xFF;
+                }
+            }
+        }
+        write_file(prefix + ".d88", build(all));
+        return 0;
     }
     write_file(prefix + ".d88", build(all));
     write_file(prefix + ".list", Bytes(out.list.begin(), out.list.end()));

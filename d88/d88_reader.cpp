@@ -8,9 +8,10 @@
 namespace {
 
 // Fields of the disk header.
-constexpr int32_t kMediaTypeOffset = 0x1B;  // media-type byte
-constexpr int32_t kDiskSizeOffset = 0x1C;   // 4 bytes: length of the disk, header included
-constexpr int32_t kTrackTableOffset = 0x20; // 164 entries of 4 bytes: track positions
+constexpr int32_t kWriteProtectOffset = 0x1A; // write-protect byte
+constexpr int32_t kMediaTypeOffset = 0x1B;    // media-type byte
+constexpr int32_t kDiskSizeOffset = 0x1C;     // 4 bytes: length of the disk, header included
+constexpr int32_t kTrackTableOffset = 0x20;   // 164 entries of 4 bytes: track positions
 
 // Fields of the sector header, after C, H, R and N in bytes 0 to 3.
 constexpr int32_t kSectorCountOffset = 4; // 2 bytes: sectors in this track
@@ -156,6 +157,7 @@ bool D88Reader::select_disk(int32_t index)
     }
     disk_base = -1;
     media = -1;
+    protect = -1;
     disk_size = 0;
     name_buffer[0] = '\0';
     if (index < 0 || index >= indexed_disks) {
@@ -171,6 +173,7 @@ bool D88Reader::select_disk(int32_t index)
     }
     disk_base = disk_offsets[index];
     media = header[kMediaTypeOffset];
+    protect = header[kWriteProtectOffset];
     disk_size = le32(header + kDiskSizeOffset);
     // The name field cut at its first NUL; the 17th byte stays NUL.
     int32_t i = 0;
@@ -453,12 +456,20 @@ void D88Reader::refill(int64_t start, int64_t end, bool read_ahead)
     stream_position = got == wanted ? from + static_cast<int64_t>(got) : -1;
 }
 
-RecordScan D88Reader::read_stored_records(int32_t track, SectorRecord* records, int32_t capacity)
+int32_t D88Reader::read_record_data(const SectorRecord& record, uint8_t* buffer, int32_t length)
 {
-    RecordScan scan;
+    const int32_t wanted = length < record.data_size ? length : record.data_size;
+    if (stream == nullptr || wanted <= 0 || record.data_position < 0 || record.data_position > kMaxPosition) {
+        return 0;
+    }
+    return read_at(record.data_position, buffer, wanted, record.data_position, true);
+}
+
+int64_t D88Reader::track_end(int32_t track) const
+{
     const int64_t first = track_position(track);
     if (first < 0) {
-        return scan;
+        return -1;
     }
     // The track's bytes end where the nearest track after it begins, or at
     // the disk's end.
@@ -468,6 +479,16 @@ RecordScan D88Reader::read_stored_records(int32_t track, SectorRecord* records, 
         if (other > first && other < end) {
             end = other;
         }
+    }
+    return end;
+}
+
+RecordScan D88Reader::read_stored_records(int32_t track, SectorRecord* records, int32_t capacity)
+{
+    RecordScan scan;
+    const int64_t end = track_end(track);
+    if (end < 0) {
+        return scan;
     }
     const WalkEnd walked = walk_records(
         track, capacity,

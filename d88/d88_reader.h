@@ -142,6 +142,10 @@ public:
     // Media-type byte of the selected disk (0 to 255), -1 with no disk selected.
     int32_t media_type() const { return media; }
 
+    // Write-protect byte of the selected disk (0 to 255; 0x10 where the
+    // dumping tool marked the disk protected), -1 with no disk selected.
+    int32_t write_protect() const { return protect; }
+
     // Copies the first min(data size, length) bytes of the sector (c, h, r, n)
     // of track into buffer. Returns the number of bytes copied; 0 when the
     // sector is not found. When the container ends inside the sector's data,
@@ -176,6 +180,18 @@ public:
     // begins: the records after that end are stored, yet no lookup reaches
     // them.
     RecordScan read_stored_records(int32_t track, SectorRecord* records, int32_t capacity);
+
+    // Copies the first min(data size, length) data bytes of a record that
+    // read_sector_records or read_stored_records listed on the selected disk
+    // into buffer, reading ahead in the disk as read_sector does. Returns the
+    // number of bytes copied: fewer where the container ends inside them.
+    int32_t read_record_data(const SectorRecord& record, uint8_t* buffer, int32_t length);
+
+    // Where the bytes of track of the selected disk end in the container:
+    // where the nearest track after it begins, or the disk's end; the stored
+    // records of read_stored_records lie before it. -1 when the track cannot
+    // be read.
+    int64_t track_end(int32_t track) const;
 
     // Facts of the container as indexed and of the selected disk as stored,
     // for programs that show a container's structure; none of them reads.
@@ -270,6 +286,7 @@ private:
     int32_t disk_base = 0;
     int32_t track_table[kTrackCount] = {};
     int32_t media = -1;
+    int32_t protect = -1;
     char name_buffer[kNameLength + 1] = {};
 };
 

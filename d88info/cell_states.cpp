@@ -79,3 +79,11 @@ void write_state_style(Sink& out)
                    row.background, row.glyph, row.ink);
     }
 }
+
+void write_outcome_style(Sink& out)
+{
+    for (const OutcomeCellRow& row : kOutcomeCells) {
+        out.format("[data-s=%s] { --cell-paper: %s; --glyph: \"%s\"; --glyph-ink: %s; }\n",
+                   row_of(kPlaceOutcomes, row.key).json, row.background, row.glyph, row.ink);
+    }
+}

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "compare.h"
 #include "d88_reader.h"
 #include "sector_place.h"
 #include "sink.h"
@@ -116,5 +117,39 @@ CellState record_state(bool reached, const SectorRecord& record, int64_t length)
 // The style rules of every state: [data-s=ID] with its background, glyph
 // and glyph's colour.
 void write_state_style(Sink& out);
+
+// The look of what became of a sector place, in the page of a comparison
+// (compare.h), drawn as a state is: its name in the page and its words are
+// kPlaceOutcomes', and no two share a glyph.
+struct OutcomeCellRow {
+    PlaceOutcome key;
+    const char* background;
+    const char* glyph;
+    const char* ink;
+};
+
+inline constexpr OutcomeCellRow kOutcomeCells[] = {
+    {PlaceOutcome::Same, "#009e73", "\\b7", kBlackInk},
+    {PlaceOutcome::Data, kVermillion, "\\2260", kBlackInk},
+    {PlaceOutcome::Marks, "#cc79a7", "!", kBlackInk},
+    {PlaceOutcome::Size, "#e69f00", "\\2194", kBlackInk},
+    {PlaceOutcome::OnlyA, "#56b4e9", "A", kBlackInk},
+    {PlaceOutcome::OnlyB, "#0072b2", "B", kWhiteInk},
+};
+
+constexpr bool outcome_cells_in_order()
+{
+    for (std::size_t k = 0; k < std::size(kOutcomeCells); ++k) {
+        if (static_cast<std::size_t>(kOutcomeCells[k].key) != k) {
+            return false;
+        }
+    }
+    return std::size(kOutcomeCells) == std::size(kPlaceOutcomes);
+}
+static_assert(outcome_cells_in_order(), "one row of kOutcomeCells per PlaceOutcome, in order");
+
+// The style rules of every outcome of a place, as write_state_style writes
+// a state's: [data-s=ID] with the ID of kPlaceOutcomes.
+void write_outcome_style(Sink& out);
 
 #endif

@@ -11,6 +11,16 @@
 //                                 bytes) are marked, opts.base is added to the offsets shown,
 //                                 opts.perRow bytes a row (16)
 //   D88Page.perRow(columns)       the bytes a row that fit in columns of the hexdump's font: 16, 8 or 4
+//   D88Page.perRowIn(holder)      the bytes a row of a hexdump that an element has room for
+//   D88Page.quoted(path)          a path as a POSIX shell reads it in single quotes
+//   D88Page.cutCommands(path, file, at, n, sector)
+//                                 a <pre class="commands"> of the commands that cut the n bytes at
+//                                 offset at of the container at path into file: sectorcut's where
+//                                 sector ([disk, track, sector]) is given, and tail and head's
+//
+// and what every page's maps share: moving among cells with the keys
+// (D88Page.moveInGrid) and going to the next or the previous cell of some
+// (D88Page.stepTo).
 var D88Page = (function () {
   "use strict";
 
@@ -163,5 +173,84 @@ var D88Page = (function () {
     return n;
   }
 
-  return { unpack: unpack, bytesOf: bytesOf, slice: slice, hexdump: hexdump, perRow: perRow, hex: hex };
+  function perRowIn(holder) {
+    var probe = document.createElement("pre");
+    probe.className = "hexdump";
+    probe.style.visibility = "hidden";
+    probe.style.position = "absolute";
+    probe.textContent = "0";
+    holder.appendChild(probe);
+    var columns = holder.clientWidth / probe.getBoundingClientRect().width;
+    holder.removeChild(probe);
+    return perRow(Math.floor(columns));
+  }
+
+  function quoted(path) {
+    return "'" + path.replace(/'/g, "'\\''") + "'";
+  }
+
+  function cutCommands(path, file, at, size, sector) {
+    var commands = [];
+    if (sector) {
+      commands.push("sectorcut " + quoted(path) + " " + file + " " + sector.join(" "));
+    }
+    commands.push("tail -c +" + (at + 1) + " " + quoted(path) + " | head -c " + size + " >" + file);
+    var code = document.createElement("pre");
+    code.className = "commands";
+    code.textContent = commands.join("\n");
+    return code;
+  }
+
+  // For a keydown on a cell of a map whose rows are rows: the arrow keys,
+  // Home and End move the focus to a cell; true when the key is one of them.
+  function moveInGrid(event, rows) {
+    var cell = event.target;
+    var row = rows.indexOf(cell.parentNode);
+    var column = Array.prototype.indexOf.call(cell.parentNode.querySelectorAll("i"), cell);
+    var moves = { ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] };
+    var move = moves[event.key];
+    if (event.key === "Home") {
+      move = [0, -column];
+    } else if (event.key === "End") {
+      move = [0, 1000];
+    }
+    if (!move || row < 0) {
+      return false;
+    }
+    event.preventDefault();
+    var next = rows[Math.max(0, Math.min(rows.length - 1, row + move[0]))];
+    var cells = next.querySelectorAll("i");
+    var target = cells[Math.max(0, Math.min(cells.length - 1, column + move[1]))];
+    if (target) {
+      target.focus();
+    }
+    return true;
+  }
+
+  // Focuses the first of cells after from (forward), or the last before it;
+  // around at the ends, and the first or the last when from is null.
+  function stepTo(cells, forward, from) {
+    if (cells.length === 0) {
+      return;
+    }
+    var at = forward ? 0 : cells.length - 1;
+    if (from !== null) {
+      var follows = function (cell) {
+        return (from.compareDocumentPosition(cell) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+      };
+      for (var k = 0; k < cells.length; ++k) {
+        if (forward && follows(cells[k])) {
+          at = k;
+          break;
+        }
+        if (!forward && cells[k] !== from && !follows(cells[k])) {
+          at = k;
+        }
+      }
+    }
+    cells[at].focus();
+  }
+
+  return { unpack: unpack, bytesOf: bytesOf, slice: slice, hexdump: hexdump, perRow: perRow, hex: hex,
+    perRowIn: perRowIn, quoted: quoted, cutCommands: cutCommands, moveInGrid: moveInGrid, stepTo: stepTo };
 })();

@@ -2,24 +2,29 @@
 // sector IDs of every present track, and with -l the files of every disk's
 // directory and what dirpull would make of each, as text or as JSON, for any
 // number of containers; with -s the manifest of the files dirpull writes
-// (manifest.h); with --html one page of them all (page.h). Here are the
-// options, the dispatch and the exit codes: survey.h gathers the facts of a
-// container, render.h and page.h write them.
+// (manifest.h); with --html one page of them all (page.h); with --diff the
+// comparison of two (compare.h). Here are the options, the dispatch and the
+// exit codes: survey.h gathers the facts of a container, render.h,
+// render_compare.h and page.h write them.
 //
 //   d88info CONTAINER... [-t] [-l] [-j] [-u]
 //   d88info CONTAINER -s [-d] [-f]
 //   d88info CONTAINER... --html
+//   d88info A B --diff [-j] [-u] [--html]
 //   d88info --version | --help
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
+#include "compare_page.h"
 #include "console.h"
 #include "manifest.h"
 #include "page.h"
 #include "platform.h"
 #include "render.h"
+#include "render_compare.h"
 #include "run_plan.h"
 #include "sink.h"
 #include "survey.h"
@@ -29,6 +34,7 @@ namespace {
 constexpr char kUsage[] = "Usage: d88info CONTAINER... [-t] [-l] [-j] [-u]\n"
                           "       d88info CONTAINER -s [-d] [-f]\n"
                           "       d88info CONTAINER... --html\n"
+                          "       d88info A B --diff [-j] [-u] [--html]\n"
                           "       d88info --version | --help\n"
                           "       -t  : list the sector IDs of every present track\n"
                           "       -l  : list the files of every directory and their state\n"
@@ -37,6 +43,9 @@ constexpr char kUsage[] = "Usage: d88info CONTAINER... [-t] [-l] [-j] [-u]\n"
                           "       -s  : write the SHA-256 manifest of the files dirpull writes,\n"
                           "             for sha256sum -c; -d and -f as dirpull's\n"
                           "   --html  : write one HTML page with a sector map of every disk\n"
+                          "   --diff  : compare container A with B, disk by disk: headers, sectors, files;\n"
+                          "             with --html as one page; exit code 0 the same, 1 they differ,\n"
+                          "             2 trouble\n"
                           "       -h  : show this text\n";
 
 struct Options {
@@ -50,7 +59,13 @@ struct Options {
     PlanOptions dirpull; // -d and -f, for the manifest
     bool help = false;
     bool html = false; // --html: every container in one page
+    bool diff = false; // --diff: two containers compared
 };
+
+// The exit codes of --diff, as cmp's.
+constexpr int kDiffSame = 0;
+constexpr int kDiffDiffer = 1;
+constexpr int kDiffTrouble = 2;
 
 // Reads the command line; false when the usage text is to be shown (after a
 // complaint for an unknown option, or a second container for -s).
@@ -68,6 +83,10 @@ bool parse_options(int argc, char** argv, Options& options)
         }
         if (std::strcmp(arg, "--html") == 0) {
             options.html = true;
+            continue;
+        }
+        if (std::strcmp(arg, "--diff") == 0) {
+            options.diff = true;
             continue;
         }
         if (arg[0] != '-' || arg[1] == '\0') {
@@ -96,6 +115,24 @@ bool parse_options(int argc, char** argv, Options& options)
                 platform::error_line("d88info: %s: unknown option\n", arg);
                 return false;
             }
+        }
+    }
+    if (options.diff) {
+        // The comparison takes its tracks and files always; -d and -f are
+        // the manifest's.
+        const bool others[] = {options.tracks, options.files, options.manifest, options.dirpull.one_folder,
+                               options.dirpull.rename_duplicates};
+        const char* const names[] = {"-t", "-l", "-s", "-d", "-f"};
+        for (size_t k = 0; k < std::size(others); ++k) {
+            if (others[k]) {
+                platform::error_line("d88info: --diff: not with %s\n", names[k]);
+                return false;
+            }
+        }
+        if (options.paths.size() != 2) {
+            platform::error_line("d88info: --diff: two containers are compared, %d given\n",
+                                 static_cast<int>(options.paths.size()));
+            return false;
         }
     }
     if (options.html && options.manifest) {
@@ -201,6 +238,56 @@ int write_containers(FileSink& out, const Options& options)
     return flush_output(out) != 0 || failed ? 1 : 0;
 }
 
+// --diff: A against B, a disk at a time, each disk written as it is
+// compared, as text, JSON or a page: 0 when nothing differs, 1 when anything
+// does, 2 when a container cannot be opened or read whole, or standard
+// output or the page cannot be written whole.
+int write_comparison(FileSink& out, const Options& options)
+{
+    const auto comparer = std::make_unique<Comparer>();
+    Comparison comparison;
+    CompareTrouble trouble;
+    const char* a = options.paths[0];
+    const char* b = options.paths[1];
+    if (!comparer->begin(a, b, comparison, trouble)) {
+        const char* path = trouble.side_b ? b : a;
+        if (trouble.error != 0) {
+            report(path, trouble.error);
+        } else if (trouble.beyond_reach) {
+            platform::error_line("d88info: %s: cannot be compared: it holds bytes past byte %lld, %s\n", path,
+                                 static_cast<long long>(D88Reader::kMaxPosition), kBeyondReach);
+        } else {
+            platform::error_line("d88info: %s: cannot be read whole: a read came short at byte %lld\n", path,
+                                 static_cast<long long>(trouble.read));
+        }
+        return kDiffTrouble;
+    }
+    DiskComparison disk;
+    if (options.html) {
+        ComparePage page(out, comparison);
+        while (comparer->next_disk(comparison, disk) && out.error() == 0) {
+            page.add_disk(disk, *comparer);
+        }
+        const int error = page.end(comparison);
+        if (error != 0) {
+            platform::error_line("d88info: the page cannot be written whole: %s\n", std::strerror(error));
+            return kDiffTrouble;
+        }
+    } else {
+        const Format format = options.json ? Format::Json : Format::Text;
+        const bool utf8 = options.utf8 || platform::decodes_text(platform::Stream::output);
+        compare_head(out, comparison, format);
+        while (comparer->next_disk(comparison, disk) && out.error() == 0) {
+            compare_disk(out, disk, format, utf8);
+        }
+        compare_end(out, comparison, format);
+    }
+    if (flush_output(out) != 0) {
+        return kDiffTrouble;
+    }
+    return comparison.differ() ? kDiffDiffer : kDiffSame;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -210,6 +297,12 @@ int main(int argc, char** argv)
     Options options;
     if (!parse_options(argc, argv, options)) {
         platform::error_line("%s", kUsage);
+        // A wrong command line of a comparison is trouble, as cmp has it.
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--diff") == 0) {
+                return kDiffTrouble;
+            }
+        }
         return 1;
     }
     if (options.help) {
@@ -219,6 +312,9 @@ int main(int argc, char** argv)
     if (options.version) {
         out.format("d88info %s\n", D88TOOLS_VERSION);
         return flush_output(out);
+    }
+    if (options.diff) {
+        return write_comparison(out, options);
     }
     if (options.html) {
         return write_page(out, options);

@@ -32,11 +32,6 @@
     return { start: t * kTrackBytes + (r - 1) * kLongSector, bytes: r === 6 ? 512 : 1024 };
   }
 
-  // A path as a POSIX shell reads it in single quotes.
-  function quoted(path) {
-    return "'" + path.replace(/'/g, "'\\''") + "'";
-  }
-
   // The record of the disk's JSON that a cell stands for, its index and
   // where its data begin in the container: the record a lookup finds (the
   // first listed with the place's C, H, R and N), or for a place of another
@@ -85,19 +80,6 @@
   var hint = panelText.textContent;
   var chosenCell = null;
   var chosenRow = null;
-
-  // Bytes a row of the hexdump holds: as many as the panel has room for.
-  function bytesPerRow() {
-    var probe = document.createElement("pre");
-    probe.className = "hexdump";
-    probe.style.visibility = "hidden";
-    probe.style.position = "absolute";
-    probe.textContent = "0";
-    panelBytes.appendChild(probe);
-    var columns = panelBytes.clientWidth / probe.getBoundingClientRect().width;
-    panelBytes.removeChild(probe);
-    return D88Page.perRow(Math.floor(columns));
-  }
 
   function button(text, action) {
     var element = document.createElement("button");
@@ -201,21 +183,14 @@
       var bytes = carried[c] ? D88Page.slice(carried[c], found.data, held) : null;
       if (bytes !== null) {
         caption.textContent = "Its record's " + where + ":";
-        panelBytes.appendChild(D88Page.hexdump(bytes, { perRow: bytesPerRow() }));
+        panelBytes.appendChild(D88Page.hexdump(bytes, { perRow: D88Page.perRowIn(panelBytes) }));
         return;
       }
       caption.textContent = "This page does not carry its record's " + where + ". To cut them:";
-      var commands = [];
       var file = "track" + cell.dataset.t + (fixed ? "-sector" + cell.dataset.r : "-record" + (found.index + 1)) + ".bin";
       var r = Number(cell.dataset.r);
-      if (fixed && record.n === (r === 6 ? 2 : 3)) {
-        commands.push("sectorcut " + quoted(path) + " " + file + " " + section.dataset.disk + " " + cell.dataset.t + " " + r);
-      }
-      commands.push("tail -c +" + (found.data + 1) + " " + quoted(path) + " | head -c " + held + " >" + file);
-      var code = document.createElement("pre");
-      code.className = "commands";
-      code.textContent = commands.join("\n");
-      panelBytes.appendChild(code);
+      var sector = fixed && record.n === (r === 6 ? 2 : 3) ? [section.dataset.disk, cell.dataset.t, r] : null;
+      panelBytes.appendChild(D88Page.cutCommands(path, file, found.data, held, sector));
     }
 
     // The detail of a cell in the panel: where it lies, its record, the
@@ -296,28 +271,8 @@
       }
     });
     map.addEventListener("keydown", function (event) {
-      var cell = event.target;
-      if (!cell.matches("i[data-s]")) {
-        return;
-      }
-      var row = rows.indexOf(cell.parentNode);
-      var column = Array.prototype.indexOf.call(cell.parentNode.querySelectorAll("i"), cell);
-      var moves = { ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] };
-      var move = moves[event.key];
-      if (event.key === "Home") {
-        move = [0, -column];
-      } else if (event.key === "End") {
-        move = [0, 1000];
-      }
-      if (!move) {
-        return;
-      }
-      event.preventDefault();
-      var next = rows[Math.max(0, Math.min(rows.length - 1, row + move[0]))];
-      var cells = next.querySelectorAll("i");
-      var target = cells[Math.max(0, Math.min(cells.length - 1, column + move[1]))];
-      if (target) {
-        target.focus();
+      if (event.target.matches("i[data-s]")) {
+        D88Page.moveInGrid(event, rows);
       }
     });
     files.forEach(function (row) {
@@ -416,28 +371,8 @@
   function step(forward) {
     var cells = Array.prototype.slice.call(
       document.querySelectorAll("main .map i[data-s]:not([data-s=whole]):not([data-s=not_reached])"));
-    if (cells.length === 0) {
-      return;
-    }
     var active = document.activeElement;
-    var from = active !== null && active.matches(".map i[data-s]") ? active : chosenCell;
-    var at = forward ? 0 : cells.length - 1;
-    if (from !== null) {
-      // The first cell after it, or the last before it; around at the ends.
-      var follows = function (cell) {
-        return (from.compareDocumentPosition(cell) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
-      };
-      for (var k = 0; k < cells.length; ++k) {
-        if (forward && follows(cells[k])) {
-          at = k;
-          break;
-        }
-        if (!forward && cells[k] !== from && !follows(cells[k])) {
-          at = k;
-        }
-      }
-    }
-    cells[at].focus();
+    D88Page.stepTo(cells, forward, active !== null && active.matches(".map i[data-s]") ? active : chosenCell);
   }
 
   document.addEventListener("keydown", function (event) {

@@ -432,18 +432,41 @@ struct Page::IndexContainer {
     std::vector<ByteSpan> spoiled;
 };
 
-Page::Page(Sink& out) : out(out)
+void begin_page(Sink& out, const char* title, void (*more_style)(Sink&))
 {
     out.format("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
                "'unsafe-inline'; script-src 'unsafe-inline'; img-src data:\">\n"
                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                "<meta name=\"generator\" content=\"d88info %s\">\n<link rel=\"icon\" href=\"data:,\">\n"
-               "<title>d88info: sector maps</title>\n<style>\n",
-               D88TOOLS_VERSION);
+               "<title>d88info: %s</title>\n<style>\n",
+               D88TOOLS_VERSION, title);
     out.write(kMapCSS, sizeof kMapCSS - 1);
     write_state_style(out);
-    out.text("</style>\n</head>\n<body>\n<a class=\"skip\" href=\"#maps\">Skip the index to the maps</a>\n"
+    if (more_style != nullptr) {
+        more_style(out);
+    }
+    out.text("</style>\n</head>\n<body>\n");
+}
+
+void end_page(Sink& out, const uint8_t* script, size_t size)
+{
+    out.text(
+        "<aside id=\"detail\" aria-label=\"Detail of the chosen cell or file\"><div "
+        "class=\"bar\"><b>Detail</b> "
+        "<button type=\"button\" class=\"close\">let go (Esc)</button></div><div class=\"text\" "
+        "aria-live=\"polite\">Point at a cell or choose one (Tab into a map, then the arrow keys) for its "
+        "detail.</div><div class=\"holders\"></div><div class=\"bytes\"></div></aside>\n<script>\n");
+    out.write(kHexdumpJS, sizeof kHexdumpJS - 1);
+    out.text("</script>\n<script>\n");
+    out.write(script, size);
+    out.text("</script>\n</body>\n</html>\n");
+}
+
+Page::Page(Sink& out) : out(out)
+{
+    begin_page(out, "sector maps", nullptr);
+    out.text("<a class=\"skip\" href=\"#maps\">Skip the index to the maps</a>\n"
              "<header><h1>Sector maps</h1><p>by d88info " D88TOOLS_VERSION "</p></header>\n");
     // The sections wait for the index, which comes first once every
     // container is known.
@@ -653,15 +676,6 @@ int Page::end()
     const int held = body.pass_to(out);
     failure = failure != 0 ? failure : held;
     print_bytes();
-    out.text(
-        "<aside id=\"detail\" aria-label=\"Detail of the chosen cell or file\"><div "
-        "class=\"bar\"><b>Detail</b> "
-        "<button type=\"button\" class=\"close\">let go (Esc)</button></div><div class=\"text\" "
-        "aria-live=\"polite\">Point at a cell or choose one (Tab into a map, then the arrow keys) for its "
-        "detail.</div><div class=\"holders\"></div><div class=\"bytes\"></div></aside>\n<script>\n");
-    out.write(kHexdumpJS, sizeof kHexdumpJS - 1);
-    out.text("</script>\n<script>\n");
-    out.write(kMapJS, sizeof kMapJS - 1);
-    out.text("</script>\n</body>\n</html>\n");
+    end_page(out, kMapJS, sizeof kMapJS - 1);
     return failure;
 }

@@ -12,12 +12,22 @@
 #ifndef D88INFO_PAGE_H
 #define D88INFO_PAGE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "sink.h"
 #include "survey.h"
+
+// What every page of d88info begins with: the document's head and its
+// style, map.css and the cell states' (cell_states.h), and more_style's
+// rules where it is given; the body is open after it.
+void begin_page(Sink& out, const char* title, void (*more_style)(Sink&));
+
+// What every page ends with: the detail panel, hexdump.js and the page's
+// own script, the size bytes at script.
+void end_page(Sink& out, const uint8_t* script, size_t size);
 
 class Page {
 public:

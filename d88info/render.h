@@ -5,6 +5,7 @@
 #ifndef D88INFO_RENDER_H
 #define D88INFO_RENDER_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sink.h"
@@ -25,6 +26,28 @@ enum class Format : uint8_t {
 // Whether the text of a container begins with a title line that names it,
 // after a blank line when it follows another container's.
 enum class Title : uint8_t { None, First, After };
+
+// The JSON names of the marks set in marks, as an array.
+template <typename Mark, std::size_t N>
+void print_json_marks(Sink& out, uint32_t marks, const MarkRow<Mark> (&rows)[N])
+{
+    out.put('[');
+    const char* separator = "";
+    for (const MarkRow<Mark>& mark : rows) {
+        if ((marks & mark.key) != 0) {
+            out.format("%s\"%s\"", separator, mark.json);
+            separator = ",";
+        }
+    }
+    out.put(']');
+}
+
+// A hash as 64 hex digits in a JSON string, or null when it is not known.
+void print_json_hash(Sink& out, const ByteHash& hash, bool known);
+
+// A path as the program's own lines show it: its bytes, control bytes as
+// \xNN, so that it stays on its line.
+void print_path(Sink& out, const char* path);
 
 // A container of the command line's in its format: render_text or
 // render_json.

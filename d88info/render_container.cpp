@@ -6,10 +6,6 @@
 #include "names.h"
 #include "render.h"
 
-namespace {
-
-// A path as the program's own lines show it: its bytes, control bytes as
-// \xNN, so that it stays on its line.
 void print_path(Sink& out, const char* path)
 {
     for (const char* p = path; *p != '\0'; ++p) {
@@ -22,8 +18,6 @@ void print_path(Sink& out, const char* path)
         }
     }
 }
-
-} // namespace
 
 void render_container(Sink& out, const ContainerSurvey& container, const Shown& shown, Format format,
                       Title title)

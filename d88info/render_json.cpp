@@ -12,33 +12,6 @@
 #include "volume_run.h"
 #include "volume_text.h"
 
-namespace {
-
-// The JSON names of the marks set in marks, as an array.
-template <typename Mark, std::size_t N>
-void print_json_marks(Sink& out, uint32_t marks, const MarkRow<Mark> (&rows)[N])
-{
-    out.put('[');
-    const char* separator = "";
-    for (const MarkRow<Mark>& mark : rows) {
-        if ((marks & mark.key) != 0) {
-            out.format("%s\"%s\"", separator, mark.json);
-            separator = ",";
-        }
-    }
-    out.put(']');
-}
-
-void print_json_number_or_null(Sink& out, int64_t value)
-{
-    if (value >= 0) {
-        out.format("%" PRId64, value);
-    } else {
-        out.text("null");
-    }
-}
-
-// A hash as 64 hex digits in a string, or null when it is not known.
 void print_json_hash(Sink& out, const ByteHash& hash, bool known)
 {
     if (!known || !hash.known) {
@@ -48,6 +21,17 @@ void print_json_hash(Sink& out, const ByteHash& hash, bool known)
     char hex[platform::sha256_hex_size];
     platform::sha256_hex(hash.digest, hex);
     out.format("\"%s\"", hex);
+}
+
+namespace {
+
+void print_json_number_or_null(Sink& out, int64_t value)
+{
+    if (value >= 0) {
+        out.format("%" PRId64, value);
+    } else {
+        out.text("null");
+    }
 }
 
 void print_json_tracks(Sink& out, const DiskSurvey& disk)

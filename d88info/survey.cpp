@@ -295,6 +295,7 @@ void survey_disk(D88Reader& reader, RunPlan& plan, int64_t length, int32_t index
     disk.plan = plan.begin_disk(index);
     disk.readable = reader.media_type() >= 0; // the header was read
     disk.media = reader.media_type();
+    disk.write_protect = reader.write_protect();
     disk.size = reader.disk_size_field();
     disk.name = reader.disk_name();
     if (!disk.readable) {
@@ -310,14 +311,14 @@ void survey_disk(D88Reader& reader, RunPlan& plan, int64_t length, int32_t index
         disk.marks |= kMarkSizePastEnd;
     }
     disk.places.reserve(static_cast<size_t>(D88Reader::kTrackCount) * TrackLayout::kSectors);
+    find_header_end(reader, disk);
+    disk.tracks.resize(static_cast<size_t>(D88Reader::kTrackCount));
+    // Track after track, its places and then its records, so that the
+    // reader reads each track once.
     for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
         for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
             disk.places.push_back(classify_sector(reader, t, r));
         }
-    }
-    find_header_end(reader, disk);
-    disk.tracks.resize(static_cast<size_t>(D88Reader::kTrackCount));
-    for (int32_t t = 0; t < D88Reader::kTrackCount; ++t) {
         survey_track(reader, t, scratch, disk, keeper);
     }
     judge_media(disk);
@@ -377,6 +378,23 @@ SectorTrouble surveyed_place(void* user, int32_t track, int32_t sector)
 
 } // namespace
 
+struct SurveyPass {
+    explicit SurveyPass(D88Reader& reader, const SurveyOptions& options, ContainerSurvey& survey)
+        : run(reader), plan(reader, run, PlanOptions{}, NameCheck{}, PlaceCheck{surveyed_place, &surveyed}),
+          options(options), length(survey.length), keeper{survey, options.keep_spoiled}
+    {
+    }
+
+    VolumeRun run;
+    const DiskSurvey* surveyed = nullptr; // the disk whose places the plan asks
+    RunPlan plan;
+    TrackScratch scratch;
+    SurveyOptions options;
+    int64_t length;       // of the container
+    int32_t next = 0;     // the disk to survey next
+    SpoiledKeeper keeper; // into the survey begin was given
+};
+
 int32_t DiskSurvey::first_track_in(EntryState state, int32_t* count) const
 {
     int32_t first = -1;
@@ -398,6 +416,7 @@ Surveyor::~Surveyor() = default;
 
 int Surveyor::open(const char* path, int64_t* length)
 {
+    pass.reset();
     errno = 0;
     if (!container->open_stream(platform::open_file(path, "rb"))) {
         return errno != 0 ? errno : EIO;
@@ -413,35 +432,69 @@ int Surveyor::open(const char* path, int64_t* length)
 
 int Surveyor::survey(const char* path, const SurveyOptions& options, ContainerSurvey& survey)
 {
+    const int error = begin(path, options, survey);
+    if (error != 0) {
+        return error;
+    }
+    survey.disks.resize(static_cast<size_t>(container->disk_count()));
+    for (DiskSurvey& disk : survey.disks) {
+        next_disk(disk);
+        if (options.files) {
+            account(survey.run, disk);
+        }
+    }
+    if (options.hashes) {
+        hash_bytes(survey, options.keep_every_byte >= 0 && survey.length <= options.keep_every_byte);
+    }
+    pass.reset();
+    container->open(nullptr);
+    return 0;
+}
+
+int Surveyor::begin(const char* path, const SurveyOptions& options, ContainerSurvey& survey)
+{
     survey = ContainerSurvey{};
     survey.path = path;
     const int error = open(path, &survey.length);
     if (error != 0) {
         return error;
     }
-    D88Reader& reader = *container;
-    survey_chain(reader, survey);
-    survey.disks.resize(static_cast<size_t>(reader.disk_count()));
-    if (options.hashes) {
-        hash_bytes(survey, options.keep_every_byte >= 0 && survey.length <= options.keep_every_byte);
-    }
-    SpoiledKeeper keeper{survey, options.keep_spoiled};
-    const auto run = std::make_unique<VolumeRun>(reader);
-    const DiskSurvey* surveyed = nullptr;
-    const auto plan = std::make_unique<RunPlan>(reader, *run, PlanOptions{}, NameCheck{},
-                                                PlaceCheck{surveyed_place, &surveyed});
-    TrackScratch scratch;
-    for (DiskSurvey& disk : survey.disks) {
-        surveyed = &disk;
-        survey_disk(reader, *plan, survey.length, static_cast<int32_t>(&disk - survey.disks.data()), scratch,
-                    options.keep_spoiled > 0 ? &keeper : nullptr, disk);
-        if (options.files) {
-            survey_files(*plan, options.hashes, disk);
-            account(survey.run, disk);
-        }
-    }
-    container->open(nullptr);
+    survey_chain(*container, survey);
+    pass = std::make_unique<SurveyPass>(*container, options, survey);
     return 0;
+}
+
+bool Surveyor::next_disk(DiskSurvey& disk)
+{
+    if (pass == nullptr || pass->next >= container->disk_count()) {
+        return false;
+    }
+    disk = DiskSurvey{};
+    pass->surveyed = &disk;
+    survey_disk(*container, pass->plan, pass->length, pass->next, pass->scratch,
+                pass->options.keep_spoiled > 0 ? &pass->keeper : nullptr, disk);
+    if (pass->options.files) {
+        survey_files(pass->plan, pass->options.hashes, disk);
+    }
+    ++pass->next;
+    return true;
+}
+
+int32_t Surveyor::file_count() const
+{
+    int32_t count = 0;
+    if (pass != nullptr && pass->plan.disk().directory.complete()) {
+        pass->run.for_each_file([&](const DirEntry&, int32_t) { ++count; });
+    }
+    return count;
+}
+
+const uint8_t* Surveyor::file_data(const FileSurvey& file) const
+{
+    if (pass == nullptr || !entry_data_inside(file.entry)) {
+        return nullptr;
+    }
+    return pass->run.data(file.entry);
 }
 
 void Surveyor::hash_bytes(ContainerSurvey& survey, bool keep)

@@ -69,9 +69,10 @@ struct DiskSurvey {
     int32_t index = 0;
     int32_t offset = 0;
     bool readable = false;
-    std::string name;       // the name field's bytes up to its first 0x00
-    int32_t media = 0;      // -1 when the header cannot be read
-    int32_t header_end = 0; // where the header ends: 688, or 672 when the first track begins there
+    std::string name;          // the name field's bytes up to its first 0x00
+    int32_t media = 0;         // -1 when the header cannot be read
+    int32_t write_protect = 0; // the header's write-protect byte; -1 when it cannot be read
+    int32_t header_end = 0;    // where the header ends: 688, or 672 when the first track begins there
     // What the present tracks look like, as a media-type byte, or -1 when
     // they do not tell: their cylinders, heads (0 when they do not tell) and
     // the most data bytes of a track.
@@ -175,6 +176,10 @@ struct SurveyOptions {
     int64_t keep_spoiled = 0;
 };
 
+// What a pass over a container holds while it goes from disk to disk:
+// dirpull's run and plan, and the room for a track's records.
+struct SurveyPass;
+
 // Surveys containers one after another, with one reader and the buffers of
 // its pass; too large for a stack, it lives on the heap.
 class Surveyor {
@@ -189,6 +194,23 @@ public:
     // opened (a pipe, FIFO or terminal: ESPIPE) or its length told.
     int survey(const char* path, const SurveyOptions& options, ContainerSurvey& survey);
 
+    // The same a disk at a time, so that only one disk's survey is held:
+    // begin opens the container and gathers its own facts into survey, whose
+    // disks stay empty (0, or the error number as survey gives it; no hashes
+    // are taken); next_disk then surveys each disk in order into disk, which
+    // is replaced whole, and answers false after the last one. The reader
+    // keeps that disk selected, and file_data gives the bytes dirpull writes
+    // for one of its files, until the next disk.
+    int begin(const char* path, const SurveyOptions& options, ContainerSurvey& survey);
+    bool next_disk(DiskSurvey& disk);
+    // The file's bytes in the image of dirpull's run, entry.file_size of
+    // them; nullptr for a file whose data lie outside the image.
+    const uint8_t* file_data(const FileSurvey& file) const;
+    // The files of the directory of the disk last surveyed, as many as its
+    // files would list (0 when the directory is incomplete), whether or not
+    // the survey takes them.
+    int32_t file_count() const;
+
     // Opens the container at path for a reader of its own: 0 and the length
     // in *length, or the error number as survey gives it.
     int open(const char* path, int64_t* length);
@@ -200,7 +222,8 @@ private:
     void hash_bytes(ContainerSurvey& survey, bool keep);
 
     std::unique_ptr<D88Reader> container;
-    std::vector<uint8_t> piece; // container bytes on their way into their hashes
+    std::vector<uint8_t> piece;       // container bytes on their way into their hashes
+    std::unique_ptr<SurveyPass> pass; // from begin to the next begin
 };
 
 // The usual meaning of a media-type byte: "2D", "2DD", "2HD", "1D", "1DD" or

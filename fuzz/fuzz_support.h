@@ -29,14 +29,15 @@ namespace d88fuzz {
 // reads of those bytes are not optimised away.
 inline volatile uint32_t written_checksum = 0;
 
-// One file per process, in memory (/dev/shm) where there is such a folder,
-// rewritten for every input and removed when the process ends normally.
+// One file per process (and name, for a target that needs more than one),
+// in memory (/dev/shm) where there is such a folder, rewritten for every
+// input and removed when the process ends normally.
 class ScratchContainer {
 public:
-    ScratchContainer()
+    explicit ScratchContainer(const std::string& name = "")
     {
         const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        path_ = std::string(folder) + "/d88fuzz-" + std::to_string(getpid()) + ".d88";
+        path_ = std::string(folder) + "/d88fuzz-" + std::to_string(getpid()) + name + ".d88";
     }
     ~ScratchContainer() { unlink(path_.c_str()); }
     ScratchContainer(const ScratchContainer&) = delete;

@@ -1,5 +1,5 @@
 // Writes the seed corpus of the fuzz targets, built with the test builder:
-//   make_fuzz_corpus FOLDER   writes FOLDER/reader, FOLDER/volume, FOLDER/info, FOLDER/cutter
+//   make_fuzz_corpus FOLDER   writes FOLDER/reader, FOLDER/volume, FOLDER/info, FOLDER/diff, FOLDER/cutter
 // Every seed stays small: tracks that a seed does not need are absent (track
 // table entry 0).
 #include <cstdint>
@@ -27,12 +27,20 @@ void put(const std::string& target, const std::string& name, const Bytes& bytes)
     write_file((folder / name).string(), bytes);
 }
 
+// The diff target's input: how the copy is made (cut or not), the position
+// and the byte changed there, then the container.
+Bytes diff_input(const Bytes& container, bool cut, uint32_t position, uint8_t change);
+
 // A container of the volume run's seeds, which d88info's survey (the info
-// target) reads as well.
+// target) reads as well, and its comparison (the diff target) with a copy
+// of it: one with a byte of its middle changed, and one cut there.
 void put_volume(const std::string& name, const Bytes& bytes)
 {
     put("volume", name, bytes);
     put("info", name, bytes);
+    const auto middle = static_cast<uint32_t>(bytes.size() / 2);
+    put("diff", name + "-byte", diff_input(bytes, false, middle, 0x01));
+    put("diff", name + "-cut", diff_input(bytes, true, middle, 0x00));
 }
 
 void put_le(Bytes& out, uint32_t value, int width)
@@ -46,6 +54,15 @@ Bytes operator+(Bytes a, const Bytes& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+Bytes diff_input(const Bytes& container, bool cut, uint32_t position, uint8_t change)
+{
+    Bytes out;
+    out.push_back(cut ? 1 : 0);
+    put_le(out, position, 4);
+    out.push_back(change);
+    return out + container;
 }
 
 // The worked example: one track of two 256-byte sectors.

@@ -9,6 +9,10 @@
 #     over the container's bytes and over the files dirpull extracts;
 #   - d88info --html over the 64-disk container against d88info -t -l -j,
 #     and the page's size (at most 4 MB);
+#   - d88info --diff of two identical 64-disk containers against cmp over the
+#     same two files (at most 3x), and of two that differ in every sector
+#     against d88info -l -j over each of them (at most 1x), and its peak
+#     memory over 1 and 64 disks;
 #   - d88info -l -j over a collection of 10,000 containers of mixed sizes,
 #     some damaged (bench/make_collection), in one process, against sha256sum
 #     and openssl dgst -sha256 over the same files, and its peak memory
@@ -58,6 +62,10 @@ cd "$work"
 for disks in 1 8 64; do
   "$build/bench/make_bench" "$disks" "c$disks"
 done
+# For --diff: copies of the same bytes, and the 64 disks with every sector changed.
+cp c1.d88 c1-copy.d88
+cp c64.d88 c64-copy.d88
+"$build/bench/make_bench" 64 c64x --every-sector-differs
 mkdir collection
 "$build/bench/make_collection" "$collection_size" collection
 mapfile -t collection < <(cd collection && find . -name '*.d88' | sort | sed 's|^\./|../collection/|')
@@ -85,6 +93,15 @@ extracted_bytes=$(cat tree/*/* | wc -c)
   { echo "d88info's manifest does not check the extracted files" >&2; exit 1; }
 grep -q "^{\"path\":\"c64.d88\",\"bytes\":$container,\"sha256\":\"$(sha256sum c64.d88 | cut -c1-64)\"," \
   <("$d88info" c64.d88 -l -j) || { echo "d88info's hash of the container is not sha256sum's" >&2; exit 1; }
+# --diff: the copy is the same, and the changed container differs in every
+# sector of every disk.
+"$d88info" c64.d88 c64-copy.d88 --diff >/dev/null || { echo "d88info --diff: a copy differs" >&2; exit 1; }
+status=0
+every_sector=$("$d88info" c64.d88 c64x.d88 --diff -j) || status=$?
+if [ "$status" != 1 ] || [[ "$every_sector" != *'"summary":{"places":{"same":0,"data":32256,'* ]]; then
+  echo "d88info --diff: not every sector of the changed container differs" >&2
+  exit 1
+fi
 # Over the collection, one document a line, one for each container.
 [ "$(cd collection && "$d88info" ./* -l -j | wc -l)" = "$collection_size" ] ||
   { echo "d88info -l -j does not give one line for each container of the collection" >&2; exit 1; }
@@ -167,6 +184,23 @@ for ((i = 0; i < short_reps; i++)); do
     time_into sectorcut "$sectorcut" ../c1.d88 out.bin 0 0 1 $cut_bytes
   fi
 done
+# Both containers' -l -j, one after the other: what --diff over them may take;
+# and the --diff of them, which exits 1.
+both_lj() { "$d88info" ../c64.d88 -l -j && "$d88info" ../c64x.d88 -l -j; }
+diff_every_sector() { "$d88info" ../c64.d88 ../c64x.d88 --diff || [ $? = 1 ]; }
+for ((i = 0; i < reps; i++)); do
+  if ((i % 2 == 0)); then
+    time_into diff_same "$d88info" ../c64.d88 ../c64-copy.d88 --diff
+    time_into cmp_same cmp ../c64.d88 ../c64-copy.d88
+    time_into diff_every diff_every_sector
+    time_into lj_both both_lj
+  else
+    time_into lj_both both_lj
+    time_into diff_every diff_every_sector
+    time_into cmp_same cmp ../c64.d88 ../c64-copy.d88
+    time_into diff_same "$d88info" ../c64.d88 ../c64-copy.d88 --diff
+  fi
+done
 for ((i = 0; i < reps; i++)); do
   if ((i % 2 == 0)); then
     time_into info_json "$d88info" ../c64.d88 -t -l -j
@@ -202,7 +236,9 @@ per_file() {
     END {if (!found) printf "0"}' "${2:-calls.txt}"
 }
 
-peak_kib() { /usr/bin/time -f %M -o peak.txt "$@" >/dev/null 2>&1; cat peak.txt; }
+# peak_kib COMMAND...: its peak memory; time writes a line before it for a
+# command that exits other than 0.
+peak_kib() { /usr/bin/time -f %M -o peak.txt "$@" >/dev/null 2>&1; tail -n 1 peak.txt; }
 mkdir run && cd run
 dirpull_peak=$(peak_kib "$dirpull" ../c64.d88)
 cd .. && rm -rf run && mkdir run && cd run
@@ -212,6 +248,9 @@ dd_peak=$(peak_kib dd if=../c1.d88 of=out.bin bs=$cut_bytes count=1 status=none)
 collection_peak=$(peak_kib "$d88info" "${collection[@]}" -l -j)
 largest_peak=$(peak_kib "$d88info" "$largest" -l -j)
 info_peak=$(peak_kib "$d88info" ../c64.d88 -l -j)
+diff_peak_1=$(peak_kib "$d88info" ../c1.d88 ../c1-copy.d88 --diff)
+diff_peak_same=$(peak_kib "$d88info" ../c64.d88 ../c64-copy.d88 --diff)
+diff_peak_every=$(peak_kib "$d88info" ../c64.d88 ../c64x.d88 --diff)
 cd .. && rm -rf run
 
 d64=$(median_ms dirpull64)
@@ -228,6 +267,10 @@ sum_f=$(median_ms sum_files)
 # container's but none after the last disk) and every file.
 hashed=$((2 * container + extracted_bytes))
 mb_per_s() { awk -v b="$1" -v ms="$2" 'BEGIN {printf "%.0f MB/s", b / ms / 1000}'; }
+diff_same=$(median_ms diff_same)
+cmp_same=$(median_ms cmp_same)
+diff_every=$(median_ms diff_every)
+lj_both=$(median_ms lj_both)
 ij=$(median_ms info_json)
 ih=$(median_ms info_html)
 col_info=$(median_ms col_info)
@@ -247,6 +290,13 @@ printf '  %-44s %9s\n' "each disk added from 1 to 8 disks" "$(awk -v a="$d1" -v 
 printf '  %-44s %9s\n' "each disk added from 8 to 64 disks" "$(awk -v a="$d8" -v b="$d64" 'BEGIN {printf "%.2f", (b-a)/56}')"
 printf '  %-44s %9s\n' "d88info -t -l -j, 64 disks" "$ij"
 printf '  %-44s %9s %s\n' "d88info --html, 64 disks" "$ih" "$(ratio "$ih" "$ij")x -t -l -j (at most 1.5x)"
+echo
+echo "d88info --diff, 64 disks ($container bytes each), medians of $reps runs, ms:"
+printf '  %-44s %9s %s\n' "the same bytes" "$diff_same" "$(ratio "$diff_same" "$cmp_same")x cmp (at most 3x)"
+printf '  %-44s %9s\n' "cmp over the same two files" "$cmp_same"
+printf '  %-44s %9s %s\n' "every sector different" "$diff_every" \
+  "$(ratio "$diff_every" "$lj_both")x -l -j over each (at most 1x)"
+printf '  %-44s %9s\n' "d88info -l -j over the one, then the other" "$lj_both"
 echo
 echo "d88info --html's page for 64 disks: $page_bytes bytes, $(ratio "$page_bytes" "$page_limit") of 4 MB"
 echo
@@ -291,6 +341,8 @@ echo "Peak memory (max RSS, KiB):"
 printf '  dirpull %s, baseline %s, sectorcut %s, dd %s\n' "$dirpull_peak" "$baseline_peak" "$cut_peak" "$dd_peak"
 printf '  d88info -l -j: 64 disks %s; the collection %s, its largest container (%s bytes) alone %s\n' \
   "$info_peak" "$collection_peak" "$(stat -c %s "collection/${largest##*/}")" "$largest_peak"
+printf '  d88info --diff: 1 disk the same %s; 64 disks the same %s, every sector different %s\n' \
+  "$diff_peak_1" "$diff_peak_same" "$diff_peak_every"
 echo
 echo "Reader benchmark:"
 "$build/bench/reader_bench" --benchmark_min_time=0.2 2>/dev/null | grep -E '^(BM_|Benchmark|-)'

@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-120}
-read -r -a targets <<<"${FUZZ_TARGETS:-reader volume info cutter}"
+read -r -a targets <<<"${FUZZ_TARGETS:-reader volume info diff cutter}"
 build="build-fuzz"
 jobs=$(nproc)
 

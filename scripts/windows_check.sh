@@ -334,11 +334,13 @@ export D88_PROGRAM_HOST=windows
 # A link that leads nowhere is a Linux link, which Wine's file system does
 # not show as an entry; the terminal's tests are the native programs' own.
 # File names with control bytes are a POSIX host's: Windows takes none.
+# Diff.HostTroubleIsExitCodeTwo expects Linux's reason for a folder, a 64-bit
+# file position and /dev/full; Diff.NamesAtATerminalReadAsUtf8 a terminal.
 "$native/tests/e2e_tests" --gtest_brief=1 --gtest_filter=-Dirpull.ALinkThatLeadsNowhereTakesItsName:Terminal.* ||
   e2e_status=$?
 "$native/tests/e2e_d88info_tests" --gtest_brief=1 --gtest_filter=-D88info.CommandLine:BeyondReach.*:\
 VolumeRun.AContainerOnAFifoCannotBeOpened:VolumeRun.EntriesNamedLikeFolders:\
-WorldShapes.UnreadLineShowsTheNameOnOneLine ||
+WorldShapes.UnreadLineShowsTheNameOnOneLine:Diff.HostTroubleIsExitCodeTwo:Diff.NamesAtATerminalReadAsUtf8 ||
   e2e_status=$?
 # The damage table, the fault table and the first of the property test's four
 # chunks (its names are ones every host takes as they are), through the same

@@ -790,9 +790,10 @@ def shape(glyph):
     return "dots" if glyph and set(glyph) <= DOTS else glyph
 
 
-def check_colours(driver):
+def check_colours(driver, states=11):
+    """The states of the page's key, at least states of them: each glyph's contrast, and every two apart."""
     looks = driver.execute_script(STATE_LOOKS)
-    check(len(looks) > 10, "the key shows %d states" % len(looks))
+    check(len(looks) >= states, "the key shows %d states" % len(looks))
     glyphs = {}
     for state, background, ink, content in looks:
         glyph = json.loads(content) if content.startswith('"') else ""

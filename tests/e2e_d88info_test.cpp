@@ -28,6 +28,7 @@ const std::string kSamplesDir = SAMPLES_DIR;
 const std::string kUsage = "Usage: d88info CONTAINER... [-t] [-l] [-j] [-u]\n"
                            "       d88info CONTAINER -s [-d] [-f]\n"
                            "       d88info CONTAINER... --html\n"
+                           "       d88info A B --diff [-j] [-u] [--html]\n"
                            "       d88info --version | --help\n"
                            "       -t  : list the sector IDs of every present track\n"
                            "       -l  : list the files of every directory and their state\n"
@@ -36,8 +37,10 @@ const std::string kUsage = "Usage: d88info CONTAINER... [-t] [-l] [-j] [-u]\n"
                            "       -s  : write the SHA-256 manifest of the files dirpull writes,\n"
                            "             for sha256sum -c; -d and -f as dirpull's\n"
                            "   --html  : write one HTML page with a sector map of every disk\n"
+                           "   --diff  : compare container A with B, disk by disk: headers, sectors, files;\n"
+                           "             with --html as one page; exit code 0 the same, 1 they differ,\n"
+                           "             2 trouble\n"
                            "       -h  : show this text\n";
-
 
 RunResult run_info(const Bytes& container, const std::vector<std::string>& options)
 {

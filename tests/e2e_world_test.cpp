@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
 #include <sstream>
 
 #include "d88_builder.h"
@@ -26,26 +25,6 @@ const std::string kRealWorldDir = REALWORLD_DIR;
 // ゲームディスク in Shift-JIS, and in UTF-8.
 const std::string kGameDiskSjis = "\x83\x51\x81\x5B\x83\x80\x83\x66\x83\x42\x83\x58\x83\x4E";
 const std::string kGameDiskUtf8 = "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF";
-
-std::vector<std::string> containers_in(const std::string& dir)
-{
-    std::vector<std::string> names;
-    DIR* folder = opendir(dir.c_str());
-    if (folder == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (lower.size() > 4 && (lower.rfind(".d88") == lower.size() - 4 || lower.rfind(".d77") == lower.size() - 4)) {
-            names.push_back(name);
-        }
-    }
-    closedir(folder);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 void expect_clean_end(const RunResult& run, const std::string& what)
 {

@@ -163,6 +163,7 @@ TEST(Reader, SelectDiskLoadsNameAndMediaAndAFailedSelectClearsIt)
     Disk d;
     d.name = "ABCDEFGHIJKLMNOP"; // 16 bytes, no NUL
     d.media = 0x20;
+    d.write_protect = 0x10;
     d.tracks[0].sectors = {sector(0, 0, 1, 1, 1, 16, 7)};
     Disk e;
     e.name = std::string("AB\0CD", 5);
@@ -172,6 +173,7 @@ TEST(Reader, SelectDiskLoadsNameAndMediaAndAFailedSelectClearsIt)
     ASSERT_TRUE(o.reader.select_disk(0));
     EXPECT_STREQ(o.reader.disk_name(), "ABCDEFGHIJKLMNOP");
     EXPECT_EQ(o.reader.media_type(), 0x20);
+    EXPECT_EQ(o.reader.write_protect(), 0x10);
     uint8_t buffer[16];
     EXPECT_EQ(o.reader.read_sector(0, 0, 0, 1, 1, buffer, 16), 16);
     ASSERT_TRUE(o.reader.select_disk(1));
@@ -181,6 +183,7 @@ TEST(Reader, SelectDiskLoadsNameAndMediaAndAFailedSelectClearsIt)
         ASSERT_TRUE(o.reader.select_disk(0));
         EXPECT_FALSE(o.reader.select_disk(bad));
         EXPECT_EQ(o.reader.media_type(), -1);
+        EXPECT_EQ(o.reader.write_protect(), -1);
         EXPECT_STREQ(o.reader.disk_name(), "");
         EXPECT_EQ(o.reader.read_sector(0, 0, 0, 1, 1, buffer, 16), 0);
         uint8_t ids[8];
@@ -558,4 +561,68 @@ TEST(ReaderRecords, EndWhereTheIdListEndsAndTellTheEndOfTheContainer)
         EXPECT_EQ(scan.records, 0) << "track " << track;
         EXPECT_FALSE(scan.container_ends) << "track " << track;
     }
+}
+
+// A track's bytes end where the nearest track after it in the container
+// begins, whatever their order in the table, or at the disk's end; the
+// stored records run there past the counted end, and each record's data
+// are read as stored, as far as the container holds them.
+TEST(ReaderRecords, StoredRecordsEndWhereTheNextTrackBeginsAndGiveTheirData)
+{
+    Disk d;
+    d.tracks[0] = layout_track(0);
+    for (Sector& s : d.tracks[0].sectors) {
+        s.count = 5; // the sixth record is stored past the counted end
+    }
+    d.tracks[1] = layout_track(1);
+    // Track 0's records at 688 (6 headers and 5632 data bytes), track 1's
+    // after them; the table says it the other way round.
+    constexpr int32_t kFirst = 688;
+    constexpr int32_t kSecond = kFirst + 6 * 16 + kTrackBytes;
+    constexpr int32_t kEnd = kSecond + 6 * 16 + kTrackBytes;
+    d.table_overrides = {{0, kSecond}, {1, kFirst}};
+    const Bytes container = build({d});
+    ASSERT_EQ(container.size(), static_cast<size_t>(kEnd));
+    struct Case {
+        const char* what;
+        size_t cut; // bytes cut off the container's end
+        int32_t track;
+        int64_t end;
+        int32_t stored;
+        int32_t counted;
+    };
+    const std::vector<Case> cases = {
+        {"the second stored ends at the disk's end", 0, 0, kEnd, 6, 6},
+        {"the first stored ends where the second begins", 0, 1, kSecond, 6, 5},
+        {"the container ends inside the last data", 100, 0, kEnd, 6, 6},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Bytes bytes = container;
+        bytes.resize(bytes.size() - k.cut);
+        Opened o(bytes);
+        ASSERT_TRUE(o.reader.select_disk(0));
+        EXPECT_EQ(o.reader.track_end(k.track), k.end);
+        SectorRecord records[16];
+        EXPECT_EQ(o.reader.read_sector_records(k.track, records, 16).records, k.counted);
+        const RecordScan scan = o.reader.read_stored_records(k.track, records, 16);
+        ASSERT_EQ(scan.records, k.stored);
+        const Track& built = d.tracks[k.track == 0 ? 1 : 0]; // the table's track 1 is built track 0
+        for (int32_t i = 0; i < scan.records; ++i) {
+            SCOPED_TRACE(i);
+            const Bytes& data = built.sectors[static_cast<size_t>(i)].data;
+            const int64_t held =
+                std::min<int64_t>(static_cast<int64_t>(data.size()),
+                                  static_cast<int64_t>(bytes.size()) - records[i].data_position);
+            Bytes got(data.size() + 1, 0xEE);
+            ASSERT_EQ(o.reader.read_record_data(records[i], got.data(), static_cast<int32_t>(got.size())),
+                      held);
+            EXPECT_EQ(Bytes(got.begin(), got.begin() + held), Bytes(data.begin(), data.begin() + held));
+            EXPECT_EQ(got[static_cast<size_t>(held)], 0xEE);
+            EXPECT_EQ(o.reader.read_record_data(records[i], got.data(), 3), std::min<int64_t>(3, held));
+        }
+    }
+    Opened o(container);
+    ASSERT_TRUE(o.reader.select_disk(0));
+    EXPECT_EQ(o.reader.track_end(2), -1); // absent
 }

@@ -55,6 +55,7 @@ Bytes build(const std::vector<Disk>& disks)
         for (size_t i = 0; i < disk.name.size() && i < 16; ++i) {
             out[base + i] = static_cast<uint8_t>(disk.name[i]);
         }
+        out[base + 0x1A] = disk.write_protect;
         out[base + 0x1B] = disk.media;
         for (const auto& [index, track] : disk.tracks) {
             put32(out, base + kTrackTable + 4 * index, static_cast<uint32_t>(out.size() - base));

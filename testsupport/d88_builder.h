@@ -41,6 +41,7 @@ struct Track {
 struct Disk {
     std::string name; // raw bytes; the first 16 go into the header
     uint8_t media = 0;
+    uint8_t write_protect = 0;              // header byte 0x1A
     std::map<int, Track> tracks;            // track index -> records, stored in index order
     std::optional<int32_t> size;            // disk-size field; the real size if unset
     std::map<int, int32_t> table_overrides; // track table entries to force

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -216,6 +217,24 @@ std::vector<std::string> list_dir(const std::string& path)
     for (const auto& entry : std::filesystem::directory_iterator(path)) {
         names.push_back(entry.path().filename().string() +
                         (entry.is_directory() && !entry.is_symlink() ? "/" : ""));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> containers_in(const std::string& dir)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string name = entry.path().filename().string();
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower.size() > 4 && (lower.compare(lower.size() - 4, 4, ".d88") == 0 ||
+                                 lower.compare(lower.size() - 4, 4, ".d77") == 0)) {
+            names.push_back(name);
+        }
     }
     std::sort(names.begin(), names.end());
     return names;

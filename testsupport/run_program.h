@@ -69,6 +69,10 @@ private:
 // The names in a folder, sorted; folders get a trailing '/'.
 std::vector<std::string> list_dir(const std::string& path);
 
+// The names of the D88 containers in a folder (.d88 and .d77, in any case),
+// sorted; none when the folder cannot be read.
+std::vector<std::string> containers_in(const std::string& dir);
+
 // Every path below root, relative and sorted; folders get a trailing '/'.
 // Symbolic links are not followed.
 std::vector<std::string> list_tree(const std::string& root);

@@ -1,0 +1,265 @@
+#include "compare_page.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstddef>
+#include <cstdio>
+#include <iterator>
+
+#include "cell_states.h"
+#include "compare_js.h"
+#include "html_text.h"
+#include "page.h"
+#include "page_sinks.h"
+#include "render.h"
+#include "render_compare.h"
+
+namespace {
+
+void print_escaped(Sink& out, const std::string& text)
+{
+    EscapingSink escaped(out, HtmlText::Inline);
+    escaped.write(text.data(), text.size());
+}
+
+void print_name(Sink& out, const std::string& name)
+{
+    char shown[kHtmlNameSize];
+    html_name(shown, sizeof shown, reinterpret_cast<const uint8_t*>(name.data()), name.size());
+    out.text(shown);
+}
+
+const char* outcome_id(PlaceOutcome outcome)
+{
+    return row_of(kPlaceOutcomes, outcome).json;
+}
+
+// A side's record of a place, for the page's script: its C, H, R, N, its
+// density, deleted-data and status bytes, its sector count, its data size,
+// the data bytes the container holds, where they begin and its place in the
+// track's stored order.
+void print_side(Sink& out, const char* name, const PlaceSide& side)
+{
+    if (side.index < 0) {
+        return;
+    }
+    const SectorRecord& record = side.record;
+    out.format(" data-%s=\"%d %d %d %d %d %d %d %d %d %d %" PRId64 " %d\"", name, record.c, record.h,
+               record.r, record.n, record.density, record.deleted, record.status, record.sector_count,
+               record.data_size, side.held, record.data_position, side.index);
+}
+
+// A place's cell: its outcome, its track, its place k in the row and its R;
+// where it is not the same, the text's words and both sides' records.
+void print_place_cell(Sink& out, const PlaceComparison& place, int32_t k)
+{
+    out.format("<i data-s=%s data-t=%d data-k=%d data-r=%d", outcome_id(place.outcome), place.track, k,
+               place.r);
+    if (place.outcome != PlaceOutcome::Same) {
+        out.text(" data-why=\"");
+        {
+            EscapingSink why(out, HtmlText::Inline);
+            compare_place_words(why, place);
+        }
+        out.put('"');
+        print_side(out, "a", place.a);
+        print_side(out, "b", place.b);
+    }
+    out.text("></i>");
+}
+
+// The cells of a row: its places, or the records of a track only one side
+// holds.
+int32_t row_cells(const TrackComparison& track)
+{
+    if (track.only_a()) {
+        return track.records_a;
+    }
+    return track.only_b() ? track.records_b : static_cast<int32_t>(track.places.size());
+}
+
+void print_key(Sink& out)
+{
+    out.text(
+        "<section id=\"key\">\n<h2>Key</h2>\n<p>Each cell is a sector place of a track, matched by its C, H, "
+        "R and N: A's records in stored order, then those of B that A lacks. Its colour and its glyph both "
+        "say what became of it:</p>\n<ul class=\"legend key\">");
+    for (const MarkRow<PlaceOutcome>& row : kPlaceOutcomes) {
+        out.format("<li data-s=%s><i data-s=%s></i>%s</li>", row.json, row.json, row.word);
+    }
+    out.text(
+        "</ul>\n<p>Choose a cell (click, or Enter) to see both records and both sides' bytes, the bytes that "
+        "differ marked; choose it again or press Escape to let go. In a map the arrow keys move, and "
+        "<kbd>n</kbd> and <kbd>p</kbd> go to the next and the previous place that differs.</p>\n"
+        "</section>\n");
+}
+
+} // namespace
+
+ComparePage::ComparePage(Sink& out, const Comparison& comparison) : out(out)
+{
+    begin_page(out, "comparison", write_outcome_style);
+    out.text(
+        "<a class=\"skip\" href=\"#maps\">Skip to the maps</a>\n<header><h1>Two dumps compared</h1><p>by "
+        "d88info " D88TOOLS_VERSION "</p></header>\n<ul class=\"sides\">");
+    const ContainerSide* const sides[] = {&comparison.a, &comparison.b};
+    for (std::size_t k = 0; k < std::size(sides); ++k) {
+        const ContainerSide& side = *sides[k];
+        out.format("<li><b>%s</b> ", k == 0 ? "A" : "B");
+        print_escaped(out, side.path);
+        out.format(" <small>%d %s, %" PRId64 " bytes</small></li>", side.disks,
+                   side.disks == 1 ? "disk" : "disks", side.length);
+    }
+    out.text("</ul>\n");
+    body.text("<main id=\"maps\" tabindex=\"-1\" data-path-a=\"");
+    print_escaped(body, comparison.a.path);
+    body.text("\" data-path-b=\"");
+    print_escaped(body, comparison.b.path);
+    body.text("\">\n");
+}
+
+void ComparePage::add_disk(const DiskComparison& disk, Comparer& comparer)
+{
+    const bool both = disk.a.present && disk.b.present;
+    body.format("<section class=\"disk\" id=\"d%d\" data-disk=%d data-in=%s>\n<h3>Disk %d <q>[", disk.index,
+                disk.index,
+                both             ? "both"
+                : disk.a.present ? "a"
+                                 : "b",
+                disk.index);
+    print_name(body, disk.a.present ? disk.a.name : disk.b.name);
+    body.text("]</q></h3>\n<pre class=\"facts\">");
+    {
+        EscapingSink notes(body, HtmlText::Preformatted);
+        compare_disk_notes(notes, disk, true);
+    }
+    body.text("</pre>\n");
+    if (!disk.tracks.empty()) {
+        print_map(disk);
+    }
+    print_files(disk);
+    print_bytes(disk, comparer);
+    body.text("</section>\n");
+}
+
+void ComparePage::print_map(const DiskComparison& disk)
+{
+    int32_t widest = 1;
+    for (const TrackComparison& track : disk.tracks) {
+        widest = std::max(widest, row_cells(track));
+    }
+    body.format(
+        "<div class=\"body\">\n<div class=\"map records\" data-layout=\"places\" style=\"--records: %d\" "
+        "aria-label=\"Places of disk %d, a row per track where either side stores records\">\n",
+        widest, disk.index);
+    for (const TrackComparison& track : disk.tracks) {
+        body.format("<div class=\"row\"><b>%d</b>", track.track);
+        if (track.only_a() || track.only_b()) {
+            const int32_t records = row_cells(track);
+            const char* side = track.only_a() ? "A" : "B";
+            for (int32_t k = 0; k < records; ++k) {
+                body.format("<i data-s=%s data-t=%d data-k=%d data-why=\"track %d: only in %s (%d %s)\"></i>",
+                            outcome_id(track.only_a() ? PlaceOutcome::OnlyA : PlaceOutcome::OnlyB),
+                            track.track, k, track.track, side, records, records == 1 ? "record" : "records");
+            }
+        } else {
+            int32_t k = 0;
+            for (const PlaceComparison& place : track.places) {
+                print_place_cell(body, place, k++);
+            }
+        }
+        body.text("</div>\n");
+    }
+    body.text("</div>\n<div class=\"side\">\n<h4>Legend</h4><ul class=\"legend\">");
+    for (const MarkRow<PlaceOutcome>& row : kPlaceOutcomes) {
+        const int64_t count = disk.counts.places[static_cast<std::size_t>(row.key)];
+        if (count > 0) {
+            body.format("<li data-s=%s><i data-s=%s></i>%s <b>%" PRId64 "</b></li>", row.json, row.json,
+                        row.word, count);
+        }
+    }
+    body.text("</ul>\n</div>\n</div>\n");
+}
+
+void ComparePage::print_files(const DiskComparison& disk)
+{
+    if (disk.files.empty()) {
+        return;
+    }
+    body.format("<div class=\"wide\"><table class=\"files compared\">\n<caption>Files of disk %d</caption>\n"
+                "<thead><tr><th>entry</th><th>name</th><th>what became of it</th></tr></thead>\n<tbody>\n",
+                disk.index);
+    for (const FileComparison& file : disk.files) {
+        const FileSide& named = file.a.present ? file.a : file.b;
+        body.format("<tr data-entry=%d data-outcome=%s><td>%d</td><td>", file.entry,
+                    row_of(kFileOutcomes, file.outcome).json, file.entry);
+        print_name(body, named.file.name);
+        body.text("</td><td class=state>");
+        {
+            EscapingSink words(body, HtmlText::Inline);
+            compare_file_words(words, file, true);
+        }
+        body.text("</td></tr>\n");
+    }
+    body.text("</tbody>\n</table></div>\n");
+}
+
+void ComparePage::print_bytes(const DiskComparison& disk, Comparer& comparer)
+{
+    // Each side's bytes of the places that differ, a place's both sides or
+    // none, while the page has room for them.
+    struct Run {
+        int64_t offset; // in the container
+        size_t start;   // in bytes
+        size_t size;
+    };
+    std::vector<uint8_t> bytes[2];
+    std::vector<Run> runs[2];
+    disk.for_each_differing_place([&](const PlaceComparison& place) {
+        const int64_t wanted = int64_t{std::max(place.a.held, 0)} + std::max(place.b.held, 0);
+        if (wanted == 0 || carried + wanted > kPlaceBytes) {
+            return;
+        }
+        carried += wanted;
+        const PlaceSide* const sides[] = {&place.a, &place.b};
+        for (std::size_t k = 0; k < std::size(sides); ++k) {
+            const PlaceSide& side = *sides[k];
+            comparer.place_bytes(side, k == 1, scratch);
+            if (!scratch.empty()) {
+                runs[k].push_back(Run{side.record.data_position, bytes[k].size(), scratch.size()});
+                bytes[k].insert(bytes[k].end(), scratch.begin(), scratch.end());
+            }
+        }
+    });
+    for (std::size_t k = 0; k < std::size(bytes); ++k) {
+        if (runs[k].empty()) {
+            continue;
+        }
+        std::vector<BytesView> spans;
+        for (const Run& run : runs[k]) {
+            spans.push_back(BytesView{run.offset, bytes[k].data() + run.start, run.size});
+        }
+        char attributes[48];
+        std::snprintf(attributes, sizeof attributes, "data-disk=%d data-side=%s", disk.index,
+                      k == 0 ? "a" : "b");
+        const int error = write_bytes_element(body, attributes, spans);
+        failure = failure != 0 ? failure : error;
+    }
+}
+
+int ComparePage::end(const Comparison& comparison)
+{
+    out.text("<section id=\"summary\">\n<h2>Summary</h2>\n<pre class=\"facts\">");
+    {
+        EscapingSink summary(out, HtmlText::Preformatted);
+        compare_end(summary, comparison, Format::Text);
+    }
+    out.format("</pre>\n<p class=\"verdict\" data-differ=%d>%s</p>\n</section>\n",
+               comparison.differ() ? 1 : 0, comparison.differ() ? "They differ." : "They are the same.");
+    print_key(out);
+    body.text("</main>\n");
+    const int held = body.pass_to(out);
+    failure = failure != 0 ? failure : held;
+    end_page(out, kCompareJS, sizeof kCompareJS - 1);
+    return failure;
+}
