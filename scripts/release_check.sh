@@ -69,7 +69,7 @@ expected=("$name-linux-x86_64.tar.gz" "$name-windows-x86_64.zip" "$name.tar.gz" 
   fail "SHA256SUMS lists ${listed[*]}, not the four files of version $version"
 echo "version $version: ${listed[*]}"
 
-echo "-- the source archive, built and tested on its own"
+echo "-- the source archive"
 tar -xzf "$out/$name.tar.gz" -C "$scratch"
 [ "$(ls "$scratch")" = "$name" ] || fail "$name.tar.gz does not hold the one folder $name/"
 # Whether the archive holds this checkout's files byte for byte, and no other.
