@@ -1280,8 +1280,10 @@ struct NamedPair {
     const std::string disk_sjis = "\x93\xfa\x96\x7b\x8c\xea";
     const std::string game_sjis = "\x83\x51\x81\x5b\x83\x80";
     const std::string name_line = "disk 0 name: [%s] in A, [BAD\\x1B[2J] in B";
-    const std::string file_line =
-        "disk 0 file %s.BAS (entry 0): entry changed: name %s.BAS in A, G\\x1BAME.BAS in B";
+    // The file's name as dirpull writes it: Windows' name rule writes '#'
+    // for the escape byte.
+    const std::string file_line = std::string("disk 0 file %s.BAS (entry 0): entry changed: name %s.BAS in A, ") +
+                                  (programs_write_windows_names() ? "G#AME.BAS" : "G\\x1BAME.BAS") + " in B";
     ScratchDir dir;
     const std::vector<std::string> argv = {kD88info, "a.d88", "b.d88", "--diff"};
 
