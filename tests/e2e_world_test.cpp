@@ -143,7 +143,7 @@ TEST(WorldShapes, ZeroCountTrackListsWhatLookupsSee)
     }
     d.tracks[1] = layout_track(1);
     const RunResult text = run_info(build({d}), {"-t"});
-    ASSERT_EQ(text.exit_code, 0);
+    ASSERT_EQ(text.exit_code, 0) << text.err;
     bool found = false;
     for (const std::string& line : lines_of(text.out)) {
         if (line.rfind("         0 ", 0) == 0) {
@@ -188,7 +188,7 @@ TEST(WorldShapes, HeaderOf672BytesIsNamed)
         container[0x1C + k] = static_cast<uint8_t>(size >> (8 * k));
     }
     const RunResult text = run_info(container, {"-t"});
-    ASSERT_EQ(text.exit_code, 0);
+    ASSERT_EQ(text.exit_code, 0) << text.err;
     EXPECT_TRUE(has_line(text.out, "     ! the first track begins at 0x2A0: a 672-byte header of 160 track entries; "
                                    "entries 160 to 163 are that track's first bytes, not tracks"))
         << text.out;
@@ -230,7 +230,7 @@ TEST(WorldShapes, TruncatedTrackIsNamedInTheSummary)
     const size_t track1 = 688 + 6 * 16 + kTrackBytes;
     container.resize(track1 + cut);
     const RunResult text = run_info(container, {});
-    ASSERT_EQ(text.exit_code, 0);
+    ASSERT_EQ(text.exit_code, 0) << text.err;
     EXPECT_TRUE(has_line(text.out, "     ! the container ends inside track 1: it holds 2 records, its first header "
                                    "counts 6"))
         << text.out;
@@ -283,7 +283,7 @@ TEST(WorldShapes, NamesAreShownForPeople)
         SCOPED_TRACE(k.what);
         const Bytes container = build({volume_with_name(k.name, k.ext)});
         const RunResult text = run_info(container, {"-l"});
-        ASSERT_EQ(text.exit_code, 0);
+        ASSERT_EQ(text.exit_code, 0) << text.err;
         const RunResult utf8 = run_info(container, {"-l", "-u"});
         ASSERT_EQ(utf8.exit_code, 0);
         // One line a disk, a file: no control byte reaches the text.
