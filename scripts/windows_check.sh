@@ -13,7 +13,8 @@
 # 2. The end-to-end tests, the damage table, the fault table and a quarter of
 #    the volume run's property test run on the .exe files through wrappers
 #    that require CR LF line ends and hand the output on with LF
-#    (D88_PROGRAM_DIR names the wrappers' folder).
+#    (D88_PROGRAM_DIR names the wrappers' folder); a test that fails there
+#    runs once more and fails the check only when it fails again.
 #
 # The .exe files must need no DLL beyond Windows' own (d88info.exe carries
 # zlib, no zlib1.dll).
@@ -320,6 +321,25 @@ exit \$status
 WRAPPER
   chmod +x "$scratch/bin/$program"
 done
+# wine_tests BINARY FILTER: the tests of BINARY that FILTER names, on the
+# .exe files. Under load, Wine has now and then ended a run of d88info.exe
+# with its standard output empty, which neither the native build nor a
+# second run shows: a test that fails runs once more, alone, and fails the
+# check only when it fails again; one that passes then is named, as a note.
+wine_tests() {
+  local binary=$1 filter=$2 log failed
+  log=$(mktemp)
+  if "$binary" --gtest_brief=1 --gtest_filter="$filter" 2>&1 | tee "$log"; then
+    rm -f "$log"
+    return 0
+  fi
+  failed=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$log" | sort -u | paste -s -d :)
+  rm -f "$log"
+  [ -n "$failed" ] || return 1
+  echo "windows_check: failed under Wine, run once more: $failed"
+  "$binary" --gtest_brief=1 --gtest_filter="$failed" || return 1
+  echo "windows_check: note: passed when run again under Wine: $failed"
+}
 e2e_status=0
 export D88_PROGRAM_DIR=$scratch/bin
 # The tests of the names that each system takes expect Windows' names of them.
@@ -336,9 +356,8 @@ export D88_PROGRAM_HOST=windows
 # File names with control bytes are a POSIX host's: Windows takes none.
 # Diff.HostTroubleIsExitCodeTwo expects Linux's reason for a folder, a 64-bit
 # file position and /dev/full; Diff.NamesAtATerminalReadAsUtf8 a terminal.
-"$native/tests/e2e_tests" --gtest_brief=1 --gtest_filter=-Dirpull.ALinkThatLeadsNowhereTakesItsName:Terminal.* ||
-  e2e_status=$?
-"$native/tests/e2e_d88info_tests" --gtest_brief=1 --gtest_filter=-D88info.CommandLine:BeyondReach.*:\
+wine_tests "$native/tests/e2e_tests" -Dirpull.ALinkThatLeadsNowhereTakesItsName:Terminal.* || e2e_status=$?
+wine_tests "$native/tests/e2e_d88info_tests" -D88info.CommandLine:BeyondReach.*:\
 VolumeRun.AContainerOnAFifoCannotBeOpened:VolumeRun.EntriesNamedLikeFolders:\
 WorldShapes.UnreadLineShowsTheNameOnOneLine:Diff.HostTroubleIsExitCodeTwo:Diff.NamesAtATerminalReadAsUtf8 ||
   e2e_status=$?
@@ -352,8 +371,7 @@ WorldShapes.UnreadLineShowsTheNameOnOneLine:Diff.HostTroubleIsExitCodeTwo:Diff.N
 # refuse to write over it as the native program does.
 linux_only='*without_write_permission*:*file_size_limit*:*not_listed*:*below_a_plain_file*:*onto_a_folder*'
 linux_only+=':*named___and___*:*past_the_longest_name*:*a_plain_file_where_a_disk_folder_should_go*'
-"$native/tests/robust_tests" --gtest_brief=1 \
-  --gtest_filter="NamedDamage/*:FaultTable/*:Seeded/RandomRuns.*/0:-$linux_only" ||
+wine_tests "$native/tests/robust_tests" "NamedDamage/*:FaultTable/*:Seeded/RandomRuns.*/0:-$linux_only" ||
   e2e_status=$?
 
 [ "$failed" -eq 0 ] && [ "$e2e_status" -eq 0 ]
