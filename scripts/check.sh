@@ -29,7 +29,9 @@ shellcheck -x scripts/*.sh .ci/run
 echo "shellcheck: no findings"
 
 phase "build and test (warnings as errors)"
-cmake -S . -B build-check -DD88_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Release: the optimised code of RelWithDebInfo without its debug information,
+# which slows the build; the sanitizer build below carries it.
+cmake -S . -B build-check -DD88_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-check -j "$jobs"
 run_tests build-check
 
@@ -60,7 +62,9 @@ phase "Windows cross-build under Wine"
 D88_NATIVE_BUILD=build-check ./scripts/windows_check.sh
 
 phase "fuzz: seed corpus, kept crash inputs, and a bounded run of each target"
-./scripts/fuzz.sh
+# Every target side by side for its 2 minutes, sharing the cores, so that
+# the check stays within CI's 20 minutes.
+FUZZ_AT_ONCE=5 ./scripts/fuzz.sh
 
 # The tests skipped for want of the sample and real-world containers, again
 # at the end, where a newcomer looks.

@@ -2,18 +2,20 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
 # in build-fuzz, checks that the committed seed corpus is what its generator
 # makes, replays the seeds and every input kept in fuzz/regressions, then runs
-# each target for a bounded time, as many at once as there are cores. Any
-# finding fails the script.
+# each target for a bounded time, as many at once as there are cores (or
+# FUZZ_AT_ONCE). Any finding fails the script.
 #
 #   scripts/fuzz.sh                 2 minutes a target
 #   FUZZ_SECONDS=600 scripts/fuzz.sh
 #   FUZZ_TARGETS="reader" scripts/fuzz.sh
+#   FUZZ_AT_ONCE=5 scripts/fuzz.sh  five targets side by side, sharing the cores
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-120}
 read -r -a targets <<<"${FUZZ_TARGETS:-reader volume info diff cutter}"
 build="build-fuzz"
 jobs=$(nproc)
+at_once=${FUZZ_AT_ONCE:-$jobs}
 
 echo "== build the fuzz targets"
 cmake -S . -B "$build" -DD88_FUZZ=ON -DD88_BUILD_TESTS=OFF -DD88_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -57,8 +59,8 @@ fuzz() {
 # Each target runs on one core: as many at once as there are cores, each for
 # the whole time.
 finding=0
-for ((first = 0; first < ${#targets[@]}; first += jobs)); do
-  batch=("${targets[@]:first:jobs}")
+for ((first = 0; first < ${#targets[@]}; first += at_once)); do
+  batch=("${targets[@]:first:at_once}")
   echo "== fuzz ${batch[*]} for $seconds s$([ ${#batch[@]} -eq 1 ] || echo ' each, side by side')"
   pids=()
   for target in "${batch[@]}"; do
