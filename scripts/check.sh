@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project and runs every check: shellcheck over the scripts, all
 # tests in a normal build with warnings as errors, all tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, clang-tidy over the programs' own sources, the
+# AddressSanitizer and UndefinedBehaviorSanitizer with clang-tidy over the
+# programs' own sources beside them, the
 # install, manual pages and Debian package (package_check.sh), the Windows
 # cross-build run under Wine (windows_check.sh), and the fuzz targets
 # (fuzz.sh: corpus replay and a short run of each).
@@ -39,20 +40,31 @@ phase "build the benchmark tools (run them with scripts/bench.sh)"
 cmake -S . -B build-check -DD88_BUILD_BENCH=ON >/dev/null
 cmake --build build-check -j "$jobs"
 
-phase "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
+phase "build under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DD88_WERROR=ON -DD88_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-sanitize -j "$jobs"
+
+phase "test under the sanitizers, clang-tidy beside them"
+# The tests wait on their programs much of the time: clang-tidy takes the
+# cores they leave, a file at a time on each, into a log shown at its end.
+mapfile -t sources < <(git ls-files 'd88/*.cpp' 'volume/*.cpp' 'platform/*.cpp' 'sectorcut/*.cpp' 'dirpull/*.cpp' \
+  'd88info/*.cpp' ':!platform/*_windows.cpp') # checked against the Windows headers by windows_check.sh
+tidy_log=$(mktemp)
+printf '%s\0' "${sources[@]}" | xargs -0 -P "$jobs" -n 1 clang-tidy -p build-check --quiet >"$tidy_log" 2>&1 &
+tidy=$!
 # The pages in the browser are the same bytes as in the build above; the
 # sanitizers watch d88info write them in the end-to-end tests.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_tests build-sanitize -E '^Browser'
 
 phase "clang-tidy"
-mapfile -t sources < <(git ls-files 'd88/*.cpp' 'volume/*.cpp' 'platform/*.cpp' 'sectorcut/*.cpp' 'dirpull/*.cpp' \
-  'd88info/*.cpp' ':!platform/*_windows.cpp') # checked against the Windows headers by windows_check.sh
-# A file at a time on each core; any finding fails (WarningsAsErrors).
-printf '%s\0' "${sources[@]}" | xargs -0 -P "$jobs" -n 1 clang-tidy -p build-check --quiet
+tidy_status=0
+wait "$tidy" || tidy_status=$?
+cat "$tidy_log"
+rm -f "$tidy_log"
+# Any finding fails (WarningsAsErrors).
+[ "$tidy_status" -eq 0 ] || fail "clang-tidy found faults in the sources above"
 echo "clang-tidy: no findings in ${#sources[@]} files"
 
 phase "install, manual pages and Debian package"
