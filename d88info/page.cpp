@@ -397,6 +397,20 @@ void print_share(Sink& out, int32_t whole, int32_t cells)
 // (&quot;) for each.
 constexpr size_t kDiskNameShown = D88Reader::kNameLength * 6 + 1;
 
+// The cells of an index row after its first: the share whole, the places by
+// state, the files by state and the SHA-256, closing the row.
+void print_index_cells(Sink& out, const CellCount& count, const FileCounts& file_states, const ByteHash& hash)
+{
+    print_share(out, count.of(CellState::Whole), count.cells);
+    out.text("</td><td>");
+    print_state_counts(out, count);
+    out.text("</td><td>");
+    print_file_counts(out, file_states);
+    out.text("</td><td>");
+    print_hash(out, hash);
+    out.text("</td></tr>\n");
+}
+
 // The counts by which the index sorts a row, as its attributes.
 void print_sort_keys(Sink& out, int32_t order, const CellCount& count, const FileCounts& files)
 {
@@ -614,14 +628,7 @@ void Page::print_index()
         print_escaped(out, container.path.c_str());
         out.format("</a> <small>%d %s, %" PRId64 " bytes</small></th><td>", container.disks,
                    container.disks == 1 ? "disk" : "disks", container.length);
-        print_share(out, all.count.of(CellState::Whole), all.count.cells);
-        out.text("</td><td>");
-        print_state_counts(out, all.count);
-        out.text("</td><td>");
-        print_file_counts(out, all.file_states);
-        out.text("</td><td>");
-        print_hash(out, container.hash);
-        out.text("</td></tr>\n");
+        print_index_cells(out, all.count, all.file_states, container.hash);
         for (int32_t d = 0; d < container.disks; ++d) {
             const IndexDisk& disk = disks[container.first_disk + static_cast<size_t>(d)];
             out.text("<tr class=\"disk\"");
@@ -629,14 +636,7 @@ void Page::print_index()
             out.format(" id=\"i-c%d-d%d\"><td><a href=\"#c%d-d%d\">disk %d <q>[%s]</q></a>%s</td><td>", order,
                        d, order, d, d, disk.name,
                        disk.reached ? "" : " <small>not reached by dirpull</small>");
-            print_share(out, disk.count.of(CellState::Whole), disk.count.cells);
-            out.text("</td><td>");
-            print_state_counts(out, disk.count);
-            out.text("</td><td>");
-            print_file_counts(out, disk.file_states);
-            out.text("</td><td>");
-            print_hash(out, disk.hash);
-            out.text("</td></tr>\n");
+            print_index_cells(out, disk.count, disk.file_states, disk.hash);
         }
         out.text("</tbody>\n");
     }
