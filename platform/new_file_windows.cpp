@@ -1,0 +1,137 @@
+#include "new_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cwchar>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include "wide_path.h"
+
+namespace platform {
+
+namespace {
+
+// The file being written: its stream, the temporary path and the path it
+// is to have, as the wide API takes them.
+FILE* Stream = nullptr;
+wchar_t Temporary[host::kWidePathUnits + 64];
+wchar_t Target[host::kWidePathUnits];
+
+int error_number(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return EACCES;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    default:
+        return EIO;
+    }
+}
+
+void forget()
+{
+    Stream = nullptr;
+    Temporary[0] = L'\0';
+    Target[0] = L'\0';
+}
+
+} // namespace
+
+bool path_taken(const char* path)
+{
+    wchar_t wide[host::kWidePathUnits];
+    return host::wide_path(path, wide, host::kWidePathUnits) == 0 &&
+           GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+}
+
+int begin_new_file(const char* path, FILE** out)
+{
+    *out = nullptr;
+    if (Stream != nullptr) {
+        return EBUSY;
+    }
+    const int converted = host::wide_path(path, Target, host::kWidePathUnits);
+    if (converted != 0) {
+        return converted;
+    }
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        std::swprintf(Temporary, sizeof Temporary / sizeof Temporary[0], L"%ls.%lu-%d.part", Target,
+                      static_cast<unsigned long>(GetCurrentProcessId()), attempt);
+        const int file = _wopen(Temporary, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (file < 0) {
+            error = errno;
+            continue;
+        }
+        Stream = _fdopen(file, "wb");
+        if (Stream == nullptr) {
+            error = errno;
+            _close(file);
+            _wremove(Temporary);
+            break;
+        }
+        error = 0;
+    }
+    if (error != 0) {
+        forget();
+        return error;
+    }
+    *out = Stream;
+    return 0;
+}
+
+int finish_new_file(bool replace)
+{
+    if (Stream == nullptr) {
+        return EBADF;
+    }
+    int error = 0;
+    if (std::fflush(Stream) != 0 || std::ferror(Stream) != 0) {
+        error = errno != 0 ? errno : EIO;
+    } else if (_commit(_fileno(Stream)) != 0) {
+        error = errno;
+    }
+    if (std::fclose(Stream) != 0 && error == 0) {
+        error = errno != 0 ? errno : EIO;
+    }
+    Stream = nullptr;
+    if (error == 0) {
+        // Without MOVEFILE_REPLACE_EXISTING the move fails where the name is
+        // taken; with MOVEFILE_WRITE_THROUGH it returns once it is on the
+        // storage.
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (MoveFileExW(Temporary, Target, flags) == 0) {
+            error = error_number(GetLastError());
+        }
+    }
+    if (error != 0) {
+        _wremove(Temporary);
+    }
+    forget();
+    return error;
+}
+
+void abandon_new_file()
+{
+    if (Stream == nullptr) {
+        return;
+    }
+    std::fclose(Stream);
+    _wremove(Temporary);
+    forget();
+}
+
+} // namespace platform
