@@ -25,10 +25,9 @@ struct SurveyedSide {
     int32_t record_count = 0;
     std::vector<SectorRecord> records = std::vector<SectorRecord>(kComparedRecords + 1);
     std::vector<uint8_t> bytes = std::vector<uint8_t>(D88Reader::kMaxRawRead);
-    // The records of the track sorted by ID, each one's number among the
-    // records of its ID, and its partner on the other side (-1: none).
-    std::vector<int32_t> order;
-    std::vector<int32_t> occurrence;
+    // Each record's place among the track's places (place_pairing.h), and
+    // its partner on the other side (-1: none).
+    std::vector<int32_t> place_of;
     std::vector<int32_t> partner;
 
     D88Reader& reader() { return surveyor.reader(); }
@@ -109,32 +108,6 @@ int32_t count_differing(const uint8_t* a, const uint8_t* b, int32_t count, int32
         *first = found;
     }
     return differing;
-}
-
-uint64_t record_id(const SectorRecord& record)
-{
-    return static_cast<uint64_t>(record.c) << 24 | static_cast<uint64_t>(record.h) << 16 |
-           static_cast<uint64_t>(record.r) << 8 | record.n;
-}
-
-// Sorts the records of a track by ID, records of one ID in stored order, and
-// numbers each among the records of its ID: order gets the records' indexes
-// so sorted, occurrence (by index) their numbers.
-void sort_by_id(const SectorRecord* records, int32_t count, std::vector<int32_t>& order,
-                std::vector<int32_t>& occurrence)
-{
-    order.resize(static_cast<size_t>(count));
-    occurrence.assign(static_cast<size_t>(count), 0);
-    for (int32_t i = 0; i < count; ++i) {
-        order[static_cast<size_t>(i)] = i;
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int32_t x, int32_t y) { return record_id(records[x]) < record_id(records[y]); });
-    for (size_t k = 1; k < order.size(); ++k) {
-        if (record_id(records[order[k]]) == record_id(records[order[k - 1]])) {
-            occurrence[static_cast<size_t>(order[k])] = occurrence[static_cast<size_t>(order[k - 1])] + 1;
-        }
-    }
 }
 
 // bit when the fields it stands for differ, else none.
@@ -494,37 +467,24 @@ void Comparer::pair_records(TrackComparison& track)
     const SectorRecord* records_b = b.listed;
     const int32_t count_a = track.records_a;
     const int32_t count_b = track.records_b;
+    // A's records are the places 0 to count_a - 1; B's are paired with
+    // them, or make places of their own.
+    pairing.clear();
+    pairing.add_side(records_a, count_a, a.place_of);
+    a.partner.assign(static_cast<size_t>(count_a), -1);
     if (one_survey) {
         // The same records on both sides: each is its own partner.
-        sort_by_id(records_a, count_a, a.order, a.occurrence);
-        a.partner.resize(static_cast<size_t>(count_a));
         for (int32_t i = 0; i < count_a; ++i) {
             a.partner[static_cast<size_t>(i)] = i;
         }
     } else {
-        sort_by_id(records_a, count_a, a.order, a.occurrence);
-        sort_by_id(records_b, count_b, b.order, b.occurrence);
-        a.partner.assign(static_cast<size_t>(count_a), -1);
+        pairing.add_side(records_b, count_b, b.place_of);
         b.partner.assign(static_cast<size_t>(count_b), -1);
-        // Both in order of ID and number among their ID: a merge pairs them.
-        size_t i = 0;
-        size_t j = 0;
-        while (i < a.order.size() && j < b.order.size()) {
-            const int32_t x = a.order[i];
-            const int32_t y = b.order[j];
-            const uint64_t id_a = record_id(records_a[x]);
-            const uint64_t id_b = record_id(records_b[y]);
-            const int32_t number_a = a.occurrence[static_cast<size_t>(x)];
-            const int32_t number_b = b.occurrence[static_cast<size_t>(y)];
-            if (id_a == id_b && number_a == number_b) {
-                a.partner[static_cast<size_t>(x)] = y;
-                b.partner[static_cast<size_t>(y)] = x;
-                ++i;
-                ++j;
-            } else if (id_a < id_b || (id_a == id_b && number_a < number_b)) {
-                ++i;
-            } else {
-                ++j;
+        for (int32_t j = 0; j < count_b; ++j) {
+            const int32_t place = b.place_of[static_cast<size_t>(j)];
+            if (place < count_a) {
+                a.partner[static_cast<size_t>(place)] = j;
+                b.partner[static_cast<size_t>(j)] = place;
             }
         }
     }
@@ -532,7 +492,7 @@ void Comparer::pair_records(TrackComparison& track)
     for (int32_t i = 0; i < count_a; ++i) {
         PlaceComparison& place = track.places.emplace_back();
         place.track = track.track;
-        place.occurrence = a.occurrence[static_cast<size_t>(i)];
+        place.occurrence = pairing.key(i).occurrence;
         place.a.index = i;
         place.a.record = records_a[i];
         place.a.held = a.held(records_a[i]);
@@ -552,7 +512,7 @@ void Comparer::pair_records(TrackComparison& track)
         }
         PlaceComparison& place = track.places.emplace_back();
         place.track = track.track;
-        place.occurrence = b.occurrence[static_cast<size_t>(j)];
+        place.occurrence = pairing.key(b.place_of[static_cast<size_t>(j)]).occurrence;
         place.b.index = j;
         place.b.record = records_b[j];
         place.b.held = b.held(records_b[j]);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "marks.h"
+#include "place_pairing.h"
 #include "survey.h"
 
 // What became of a sector place.
@@ -334,6 +335,7 @@ private:
     void compare_files(DiskComparison& disk);
     void compare_file(FileComparison& file);
 
+    PlacePairing pairing; // the places of the track being compared
     std::unique_ptr<SurveyedSide> side_a;
     std::unique_ptr<SurveyedSide> side_b;
     bool one_survey = false; // the bytes are the same: B is A's survey
