@@ -14,6 +14,9 @@ set(D88_PROGRAMS sectorcut dirpull)
 if(TARGET d88info)
   list(APPEND D88_PROGRAMS d88info)
 endif()
+if(TARGET d88merge)
+  list(APPEND D88_PROGRAMS d88merge)
+endif()
 
 install(TARGETS ${D88_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 build="build-package"
 
-programs=(sectorcut dirpull d88info)
+programs=(sectorcut dirpull d88info d88merge)
 . scripts/lib.sh
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/package_check.XXXXXX")
@@ -85,6 +85,9 @@ exercise() {
       fail "sectorcut's track 1 and dirpull's HELLO.BAS differ"
     "$usr/bin/d88info" example.d88 >info.txt || fail "d88info: exit code $?"
     [ -s info.txt ] || fail "d88info: printed nothing"
+    cp example.d88 again.d88
+    "$usr/bin/d88merge" example.d88 again.d88 -o merged.d88 >merge.txt || fail "d88merge: exit code $?"
+    cmp -s example.d88 merged.d88 || fail "d88merge: two copies of the example do not merge into the example"
     for program in "${programs[@]}"; do
       { page=$(MANPATH=$usr/share/man man -w "$program") && [[ $page == "$usr"/* ]]; } ||
         fail "man $program: no page under $usr/share/man"

@@ -104,7 +104,7 @@ build() {
   (cd "$work/linux" && cpack -G DEB >cpack.log 2>&1) || fail "cpack: $(cat "$work/linux/cpack.log")"
   cp "$work/linux/d88tools_${version}_amd64.deb" "$out/"
 
-  local programs=(sectorcut dirpull d88info) program
+  local programs=(sectorcut dirpull d88info d88merge) program
   local linux=$name-linux-x86_64
   mkdir -p "$work/stage/$linux/man"
   for program in "${programs[@]}"; do

@@ -102,7 +102,7 @@ deb=$out/d88tools_${version}_amd64.deb
 [ "$(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')" = \
   "Package: d88tools Version: $version Architecture: amd64 " ] || fail "$deb: not d88tools $version for amd64"
 contents=$(dpkg-deb -c "$deb")
-for file in usr/bin/sectorcut usr/bin/dirpull usr/bin/d88info usr/share/doc/d88tools/LICENSE \
+for file in usr/bin/sectorcut usr/bin/dirpull usr/bin/d88info usr/bin/d88merge usr/share/doc/d88tools/LICENSE \
   usr/share/doc/d88tools/LICENSE.OpenSSL usr/share/doc/d88tools/LICENSE.zlib; do
   grep -q " \./$file$" <<<"$contents" || fail "$deb: no $file"
 done
@@ -141,15 +141,15 @@ linux=$name-linux-x86_64
 mkdir "$scratch/linux"
 tar -xzf "$out/$linux.tar.gz" -C "$scratch/linux"
 files_are "$linux.tar.gz" "$scratch/linux" "$linux" CHANGELOG.md LICENSE LICENSE.OpenSSL LICENSE.zlib README.md \
-  d88info dirpull \
-  sectorcut docs/d88info-map.png man/d88info.1 man/dirpull.1 man/sectorcut.1
+  d88info d88merge dirpull \
+  sectorcut docs/d88info-map.png man/d88info.1 man/d88merge.1 man/dirpull.1 man/sectorcut.1
 # The programs carry OpenSSL's SHA-256: its copyright and the Apache License.
 { grep -q '^Upstream-Name: OpenSSL$' "$scratch/linux/$linux/LICENSE.OpenSSL" &&
   grep -q 'TERMS AND CONDITIONS FOR USE, REPRODUCTION, AND DISTRIBUTION' "$scratch/linux/$linux/LICENSE.OpenSSL"; } ||
   fail "LICENSE.OpenSSL: not OpenSSL's copyright and the Apache License 2.0"
 # d88info carries zlib: its copyright and licence.
 grep -q '^Upstream-Name: zlib' "$scratch/linux/$linux/LICENSE.zlib" || fail "LICENSE.zlib: not zlib's copyright"
-for program in sectorcut dirpull d88info; do
+for program in sectorcut dirpull d88info d88merge; do
   needed=$(readelf -d "$scratch/linux/$linux/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
   [ "$needed" = "ld-linux-x86-64.so.2 libc.so.6 " ] || [ "$needed" = "libc.so.6 " ] ||
     fail "$program needs $needed"
@@ -157,6 +157,7 @@ for program in sectorcut dirpull d88info; do
     fail "man/$program.1: not of version $version"
 done
 [ "$("$scratch/linux/$linux/d88info" --version)" = "d88info $version" ] || fail "d88info --version"
+[ "$("$scratch/linux/$linux/d88merge" --version)" = "d88merge $version" ] || fail "d88merge --version"
 echo "the programs need only the C library; version $version in d88info and the manual pages"
 pull linux "$scratch/linux/$linux/dirpull"
 same linux "Linux archive's dirpull"
@@ -166,8 +167,8 @@ windows=$name-windows-x86_64
 mkdir "$scratch/windows"
 unzip -q "$out/$windows.zip" -d "$scratch/windows"
 files_are "$windows.zip" "$scratch/windows" "$windows" CHANGELOG.txt LICENSE.txt LICENSE.zlib.txt README.txt \
-  d88info.exe \
-  dirpull.exe sectorcut.exe man/d88info.txt man/dirpull.txt man/sectorcut.txt
+  d88info.exe d88merge.exe \
+  dirpull.exe sectorcut.exe man/d88info.txt man/d88merge.txt man/dirpull.txt man/sectorcut.txt
 for text in "$scratch/windows/$windows"/*.txt "$scratch/windows/$windows"/man/*.txt; do
   perl -0777 -ne 'exit 1 if /(?<!\r)\n/ || /[\e\b]/ || !/\r\n\z/' "$text" ||
     fail "${text#"$scratch"/windows/}: a line that does not end in CR LF, or an escape sequence"
@@ -175,7 +176,7 @@ done
 grep -q "d88tools $version" "$scratch/windows/$windows/man/d88info.txt" || fail "man/d88info.txt: no version"
 grep -q '^Upstream-Name: zlib' "$scratch/windows/$windows/LICENSE.zlib.txt" ||
   fail "LICENSE.zlib.txt: not zlib's copyright and licence"
-for program in sectorcut dirpull d88info; do
+for program in sectorcut dirpull d88info d88merge; do
   headers=$(x86_64-w64-mingw32-objdump -p "$scratch/windows/$windows/$program.exe")
   foreign=$(foreign_dlls "$scratch/windows/$windows/$program.exe" | tr '\n' ' ')
   [ -z "$foreign" ] || fail "$program.exe needs $foreign, not DLLs of Windows' own"
@@ -185,6 +186,8 @@ echo "the texts end their lines in CR LF; the .exe files need no DLL beyond Wind
 start_wine "$scratch/wine"
 [ "$("$wine" "$scratch/windows/$windows/d88info.exe" --version)" = "d88info $version"$'\r' ] ||
   fail "d88info.exe --version"
+[ "$("$wine" "$scratch/windows/$windows/d88merge.exe" --version)" = "d88merge $version"$'\r' ] ||
+  fail "d88merge.exe --version"
 pull windows "$wine" "$scratch/windows/$windows/dirpull.exe"
 same windows "Windows zip's dirpull.exe" crlf
 

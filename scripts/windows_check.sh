@@ -43,14 +43,14 @@ if [ -f "$native/CMakeCache.txt" ]; then
 else
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$native" -j "$jobs" --target sectorcut dirpull d88info platform_table e2e_tests e2e_d88info_tests \
-  robust_tests >/dev/null
+cmake --build "$native" -j "$jobs" --target sectorcut dirpull d88info d88merge platform_table e2e_tests \
+  e2e_d88info_tests e2e_merge_tests robust_tests >/dev/null
 cmake --no-warn-unused-cli -S . -B build-windows --toolchain cmake/mingw-w64-x86_64.cmake -DD88_WERROR=ON \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-windows -j "$jobs" --target sectorcut dirpull d88info platform_table >/dev/null
+cmake --build build-windows -j "$jobs" --target sectorcut dirpull d88info d88merge platform_table >/dev/null
 
 echo "-- DLLs the .exe files need"
-for program in sectorcut dirpull d88info; do
+for program in sectorcut dirpull d88info d88merge; do
   foreign=$(foreign_dlls "build-windows/$program/$program.exe" | tr '\n' ' ')
   [ -z "$foreign" ] || fail "$program.exe needs $foreign, not DLLs of Windows' own"
 done
@@ -97,7 +97,7 @@ folder_000_with_files() {
 # reason at the end of a message (not the programs' own "...; not written").
 loose() {
   perl -pe 's/^Usage: \S+ \[d88file\]/Usage: PROGRAM [d88file]/;
-    s/^((sectorcut|dirpull|d88info): .*): (?![^:\r\n]*not (over)?written\r?$)[^:\r\n]*(\r?)$/$1: REASON$4/'
+    s/^((sectorcut|dirpull|d88info|d88merge): .*): (?![^:\r\n]*not (over)?written\r?$)[^:\r\n]*(\r?)$/$1: REASON$4/'
 }
 
 passed=0
@@ -196,6 +196,28 @@ check info-folder example d88info .
 # The manifest and the hashes of the JSON: the system's SHA-256 on each side.
 check info-manifest example d88info disk.d88 -s
 check info-json-hashes example d88info disk.d88 -l -j
+
+echo "-- d88merge"
+# A second copy of the example with a CRC error in track 1 sector 3 of its
+# first disk: the first record of track 1 is at the track's entry.
+damaged_copy() {
+  example
+  cp disk.d88 other.d88
+  local track1
+  track1=$(od -An -tu4 -j $((0x20 + 4 * 1)) -N4 disk.d88 | tr -d ' ')
+  printf '\xb0' | dd of=other.d88 bs=1 seek=$((track1 + 2 * (16 + 1024) + 8)) conv=notrunc status=none
+}
+existing_output() { damaged_copy && echo keep >out.d88; }
+check merge-usage example d88merge
+check merge-one-dump example d88merge disk.d88 -o out.d88
+check merge-version example d88merge --version
+check merge-two-copies damaged_copy d88merge other.d88 disk.d88 -o out.d88
+check merge-json damaged_copy d88merge other.d88 disk.d88 -o out.d88 -j
+check merge-still-not-whole damaged_copy d88merge other.d88 other.d88 -o out.d88
+check merge-output-is-a-dump damaged_copy d88merge other.d88 disk.d88 -o disk.d88 -f
+check merge-output-exists existing_output d88merge other.d88 disk.d88 -o out.d88
+check merge-output-written-over existing_output d88merge other.d88 disk.d88 -o out.d88 -f
+check merge-no-dump example d88merge disk.d88 missing.d88 -o out.d88
 
 # verdict NAME PROBLEM...: the check NAME passed when it found no problem.
 verdict() {
@@ -301,7 +323,7 @@ echo "-- the end-to-end tests, run on the Windows build"
 # LF line ends. The usage line names the program as invoked, under Wine the
 # .exe's Windows path; the wrapper puts its own name there.
 mkdir "$scratch/bin"
-for program in sectorcut dirpull d88info; do
+for program in sectorcut dirpull d88info d88merge; do
   exe=$root/build-windows/$program/$program.exe
   cat >"$scratch/bin/$program" <<WRAPPER
 #!/usr/bin/env bash
@@ -357,6 +379,9 @@ export D88_PROGRAM_HOST=windows
 # Diff.HostTroubleIsExitCodeTwo expects Linux's reason for a folder, a 64-bit
 # file position and /dev/full; Diff.NamesAtATerminalReadAsUtf8 a terminal.
 wine_tests "$native/tests/e2e_tests" -Dirpull.ALinkThatLeadsNowhereTakesItsName:Terminal.* || e2e_status=$?
+# The merge's test of a folder it cannot write runs as another user, which
+# Wine cannot stand in for.
+wine_tests "$native/tests/e2e_merge_tests" -MergeSafety.AFolderThatCannotBeWrittenKeepsNothing || e2e_status=$?
 wine_tests "$native/tests/e2e_d88info_tests" -D88info.CommandLine:BeyondReach.*:\
 VolumeRun.AContainerOnAFifoCannotBeOpened:VolumeRun.EntriesNamedLikeFolders:\
 WorldShapes.UnreadLineShowsTheNameOnOneLine:Diff.HostTroubleIsExitCodeTwo:Diff.NamesAtATerminalReadAsUtf8 ||
