@@ -1,5 +1,6 @@
 #include "disk_writer.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -50,7 +51,8 @@ bool DiskWriter::add_record(const uint8_t* header, const uint8_t* data, int32_t 
         return false;
     }
     if (track_records == 0) {
-        put_le32(disk.data() + kTrackTable + 4 * track, static_cast<int64_t>(track_start));
+        put_le32(disk.data() + kTrackTable + 4 * static_cast<std::ptrdiff_t>(track),
+                 static_cast<int64_t>(track_start));
     }
     const size_t at = disk.size();
     disk.insert(disk.end(), header, header + D88Reader::kSectorHeaderSize);

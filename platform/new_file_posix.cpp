@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -42,8 +43,33 @@ void sync_folder(const char* path)
     }
 }
 
+// The signals that end a process the user stops: the temporary file goes
+// with it, then the signal does what it would have done.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void remove_and_end(int signal_number)
+{
+    unlink(Temporary); // async-signal-safe, as are the calls below
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    sigaction(signal_number, &plain, nullptr);
+    raise(signal_number);
+}
+
+void watch_signals(bool on)
+{
+    struct sigaction action {};
+    action.sa_handler = on ? remove_and_end : SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int signal_number : kEndingSignals) {
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
 void forget()
 {
+    watch_signals(false);
     Stream = nullptr;
     Temporary[0] = '\0';
     Target[0] = '\0';
@@ -78,6 +104,7 @@ int begin_new_file(const char* path, FILE** out)
         forget();
         return error;
     }
+    watch_signals(true);
     *out = Stream;
     return 0;
 }
@@ -105,9 +132,7 @@ int finish_new_file(bool replace)
         // rename, after a look that the name is free.
         if (link(Temporary, Target) == 0) {
             unlink(Temporary);
-        } else if (errno == EEXIST) {
-            error = EEXIST;
-        } else if (path_taken(Target)) {
+        } else if (errno == EEXIST || path_taken(Target)) {
             error = EEXIST;
         } else {
             error = std::rename(Temporary, Target) == 0 ? 0 : errno;

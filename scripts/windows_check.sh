@@ -379,9 +379,12 @@ export D88_PROGRAM_HOST=windows
 # Diff.HostTroubleIsExitCodeTwo expects Linux's reason for a folder, a 64-bit
 # file position and /dev/full; Diff.NamesAtATerminalReadAsUtf8 a terminal.
 wine_tests "$native/tests/e2e_tests" -Dirpull.ALinkThatLeadsNowhereTakesItsName:Terminal.* || e2e_status=$?
-# The merge's test of a folder it cannot write runs as another user, which
-# Wine cannot stand in for.
-wine_tests "$native/tests/e2e_merge_tests" -MergeSafety.AFolderThatCannotBeWrittenKeepsNothing || e2e_status=$?
+# The merge's test of a folder it cannot write runs as another user, and
+# that of a write that fails midway under a file size limit, which Wine
+# cannot stand in for.
+wine_tests "$native/tests/e2e_merge_tests" \
+  -MergeSafety.AFolderThatCannotBeWrittenKeepsNothing:MergeSafety.AWriteThatFailsMidwayLeavesTheOldOutputAndNothingElse ||
+  e2e_status=$?
 wine_tests "$native/tests/e2e_d88info_tests" -D88info.CommandLine:BeyondReach.*:\
 VolumeRun.AContainerOnAFifoCannotBeOpened:VolumeRun.EntriesNamedLikeFolders:\
 WorldShapes.UnreadLineShowsTheNameOnOneLine:Diff.HostTroubleIsExitCodeTwo:Diff.NamesAtATerminalReadAsUtf8 ||

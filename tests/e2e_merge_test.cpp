@@ -796,6 +796,22 @@ TEST(MergeSafety, AFolderThatCannotBeWrittenKeepsNothing)
     EXPECT_TRUE(list_dir(f.dir / "locked").empty());
 }
 
+TEST(MergeSafety, AWriteThatFailsMidwayLeavesTheOldOutputAndNothingElse)
+{
+    Fixture f;
+    const Bytes before = {'o', 'l', 'd'};
+    write_file(f.dir / "out.d88", before);
+    RunOptions options;
+    options.file_size_limit = 100000; // the first disk does not fit
+    const RunResult run =
+        run_program({kD88merge, "a.d88", "b.d88", "-o", "out.d88", "-f"}, f.dir.path(), options);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "d88merge: out.d88: cannot be written: File too large\n");
+    EXPECT_EQ(read_file(f.dir / "out.d88"), before);
+    EXPECT_EQ(list_dir(f.dir.path()), (std::vector<std::string>{"a.d88", "b.d88", "out.d88"}));
+}
+
 TEST(MergeSafety, ADumpThatCannotBeReadWritesNothing)
 {
     Fixture f;
