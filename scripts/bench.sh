@@ -13,6 +13,10 @@
 #     same two files (at most 3x), and of two that differ in every sector
 #     against d88info -l -j over each of them (at most 1x), and its peak
 #     memory over 1 and 64 disks;
+#   - d88merge of two 64-disk dumps that differ in three places (a CRC error
+#     in one, whole in the other), the output written and flushed, against
+#     d88info --diff of the same two (at most 3x), and its peak memory over 1
+#     and 64 disks (flat: a disk at a time);
 #   - d88info -l -j over a collection of 10,000 containers of mixed sizes,
 #     some damaged (bench/make_collection), in one process, against sha256sum
 #     and openssl dgst -sha256 over the same files, and its peak memory
@@ -27,7 +31,7 @@
 #
 # The runs write into a scratch folder on /dev/shm (memory), so that the
 # programs' own work shows rather than the disk's; BENCH_DIR=folder puts it
-# elsewhere. DIRPULL=path, SECTORCUT=path and D88INFO=path measure other
+# elsewhere. DIRPULL=path, SECTORCUT=path, D88INFO=path and D88MERGE=path measure other
 # builds of the programs; D88INFO_BEFORE=path also times that d88info's -l -j
 # over the 64 disks beside this one's. COLLECTION=N makes the collection of N
 # containers instead of 10,000.
@@ -46,6 +50,7 @@ cmake --build "$build" -j 2 >/dev/null
 dirpull=$(realpath "${DIRPULL:-$build/dirpull/dirpull}")
 sectorcut=$(realpath "${SECTORCUT:-$build/sectorcut/sectorcut}")
 d88info=$(realpath "${D88INFO:-$build/d88info/d88info}")
+d88merge=$(realpath "${D88MERGE:-$build/d88merge/d88merge}")
 before=${D88INFO_BEFORE:+$(realpath "$D88INFO_BEFORE")}
 baseline=$build/bench/baseline
 collection_size=${COLLECTION:-10000}
@@ -66,6 +71,15 @@ done
 cp c1.d88 c1-copy.d88
 cp c64.d88 c64-copy.d88
 "$build/bench/make_bench" 64 c64x --every-sector-differs
+# For d88merge: the 64 disks with a CRC error in the first record of disks 3,
+# 17 and 40 (the status byte of the record at the start of track 0), and the
+# first disk alone with one in the same place.
+cp c64.d88 c64-few.d88
+for disk in 3 17 40; do
+  printf '\xb0' | dd of=c64-few.d88 bs=1 seek=$((disk * disk_bytes + 688 + 8)) conv=notrunc status=none
+done
+head -c "$disk_bytes" c64.d88 >c1-few.d88
+printf '\xb0' | dd of=c1-few.d88 bs=1 seek=$((688 + 8)) conv=notrunc status=none
 mkdir collection
 "$build/bench/make_collection" "$collection_size" collection
 mapfile -t collection < <(cd collection && find . -name '*.d88' | sort | sed 's|^\./|../collection/|')
@@ -102,6 +116,10 @@ if [ "$status" != 1 ] || [[ "$every_sector" != *'"summary":{"places":{"same":0,"
   echo "d88info --diff: not every sector of the changed container differs" >&2
   exit 1
 fi
+# d88merge repairs the three places from the plain dump: the plain dump back.
+"$d88merge" c64-few.d88 c64.d88 -o merged.d88 >/dev/null || { echo "d88merge: the merge is not whole" >&2; exit 1; }
+cmp -s merged.d88 c64.d88 || { echo "d88merge: the merge is not the plain dump" >&2; exit 1; }
+rm merged.d88
 # Over the collection, one document a line, one for each container.
 [ "$(cd collection && "$d88info" ./* -l -j | wc -l)" = "$collection_size" ] ||
   { echo "d88info -l -j does not give one line for each container of the collection" >&2; exit 1; }
@@ -201,6 +219,17 @@ for ((i = 0; i < reps; i++)); do
     time_into diff_same "$d88info" ../c64.d88 ../c64-copy.d88 --diff
   fi
 done
+# d88merge against --diff of the same two dumps, which exits 1.
+diff_few() { "$d88info" ../c64-few.d88 ../c64.d88 --diff || [ $? = 1 ]; }
+for ((i = 0; i < reps; i++)); do
+  if ((i % 2 == 0)); then
+    time_into merge_few "$d88merge" ../c64-few.d88 ../c64.d88 -o out.d88
+    time_into diff_few diff_few
+  else
+    time_into diff_few diff_few
+    time_into merge_few "$d88merge" ../c64-few.d88 ../c64.d88 -o out.d88
+  fi
+done
 for ((i = 0; i < reps; i++)); do
   if ((i % 2 == 0)); then
     time_into info_json "$d88info" ../c64.d88 -t -l -j
@@ -251,6 +280,8 @@ info_peak=$(peak_kib "$d88info" ../c64.d88 -l -j)
 diff_peak_1=$(peak_kib "$d88info" ../c1.d88 ../c1-copy.d88 --diff)
 diff_peak_same=$(peak_kib "$d88info" ../c64.d88 ../c64-copy.d88 --diff)
 diff_peak_every=$(peak_kib "$d88info" ../c64.d88 ../c64x.d88 --diff)
+merge_peak_1=$(peak_kib "$d88merge" ../c1-few.d88 ../c1.d88 -o out1.d88)
+merge_peak_64=$(peak_kib "$d88merge" ../c64-few.d88 ../c64.d88 -o out64.d88)
 cd .. && rm -rf run
 
 d64=$(median_ms dirpull64)
@@ -271,6 +302,8 @@ diff_same=$(median_ms diff_same)
 cmp_same=$(median_ms cmp_same)
 diff_every=$(median_ms diff_every)
 lj_both=$(median_ms lj_both)
+merge_few=$(median_ms merge_few)
+diff_few=$(median_ms diff_few)
 ij=$(median_ms info_json)
 ih=$(median_ms info_html)
 col_info=$(median_ms col_info)
@@ -297,6 +330,11 @@ printf '  %-44s %9s\n' "cmp over the same two files" "$cmp_same"
 printf '  %-44s %9s %s\n' "every sector different" "$diff_every" \
   "$(ratio "$diff_every" "$lj_both")x -l -j over each (at most 1x)"
 printf '  %-44s %9s\n' "d88info -l -j over the one, then the other" "$lj_both"
+echo
+echo "d88merge, 64 disks ($container bytes each) differing in 3 places, medians of $reps runs, ms:"
+printf '  %-44s %9s %s\n' "merged, written and flushed" "$merge_few" \
+  "$(ratio "$merge_few" "$diff_few")x d88info --diff of the two (at most 3x)"
+printf '  %-44s %9s\n' "d88info --diff of the same two" "$diff_few"
 echo
 echo "d88info --html's page for 64 disks: $page_bytes bytes, $(ratio "$page_bytes" "$page_limit") of 4 MB"
 echo
@@ -343,6 +381,7 @@ printf '  d88info -l -j: 64 disks %s; the collection %s, its largest container (
   "$info_peak" "$collection_peak" "$(stat -c %s "collection/${largest##*/}")" "$largest_peak"
 printf '  d88info --diff: 1 disk the same %s; 64 disks the same %s, every sector different %s\n' \
   "$diff_peak_1" "$diff_peak_same" "$diff_peak_every"
+printf '  d88merge: 1 disk %s, 64 disks %s (a disk at a time: flat)\n' "$merge_peak_1" "$merge_peak_64"
 echo
 echo "Reader benchmark:"
 "$build/bench/reader_bench" --benchmark_min_time=0.2 2>/dev/null | grep -E '^(BM_|Benchmark|-)'
