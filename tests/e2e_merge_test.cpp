@@ -525,6 +525,44 @@ TEST(MergeReadBack, DirpullExtractsTheRepairedFile)
     EXPECT_EQ(read_file(dir / "pulled/000/LOADER.BIN"), kLoader);
 }
 
+// A disk whose first track begins at 0x2A0, after a header of 672 bytes
+// (160 track entries), as some tools write it: the disk's bytes with
+// entries 160 to 163 taken out, every entry and the size 16 less.
+Bytes short_header(const Bytes& disk)
+{
+    Bytes bytes = disk;
+    bytes.erase(bytes.begin() + 672, bytes.begin() + 688);
+    const auto lessen = [&](size_t at) {
+        const auto value = static_cast<uint32_t>(le32_of(bytes, at));
+        const uint32_t less = value == 0 ? 0 : value - 16;
+        for (size_t b = 0; b < 4; ++b) {
+            bytes[at + b] = static_cast<uint8_t>(less >> (8 * b));
+        }
+    };
+    lessen(0x1C);
+    for (size_t t = 0; t < 160; ++t) {
+        lessen(0x20 + 4 * t);
+    }
+    return bytes;
+}
+
+TEST(MergeHeaders, AFirstTrackAt0x2A0IsSaidToMoveTo0x2B0)
+{
+    const Bytes disk = build({volume_disk("SHORT")});
+    ScratchDir dir;
+    write_file(dir / "short.d88", short_header(disk));
+    write_file(dir / "plain.d88", disk);
+    const RunResult run = run_program({kD88merge, "short.d88", "plain.d88", "-o", "out.d88"}, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(read_file(dir / "out.d88"), disk);
+    const std::vector<std::string> lines = lines_of(run.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "disk 0: the first track began at 0x2A0 after a 672-byte header in dump 1; in OUT it "
+                        "begins at 0x2B0 after a 688-byte header"),
+              lines.end())
+        << run.out;
+}
+
 // ---- the example, as a new user tries it ----
 
 const std::string kExample = SOURCE_DIR "/examples/example.d88";
