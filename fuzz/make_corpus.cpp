@@ -1,5 +1,6 @@
 // Writes the seed corpus of the fuzz targets, built with the test builder:
-//   make_fuzz_corpus FOLDER   writes FOLDER/reader, FOLDER/volume, FOLDER/info, FOLDER/diff, FOLDER/cutter
+//   make_fuzz_corpus FOLDER   writes FOLDER/reader, FOLDER/volume, FOLDER/info, FOLDER/diff, FOLDER/merge,
+//                             FOLDER/cutter
 // Every seed stays small: tracks that a seed does not need are absent (track
 // table entry 0).
 #include <cstdint>
@@ -31,6 +32,10 @@ void put(const std::string& target, const std::string& name, const Bytes& bytes)
 // and the byte changed there, then the container.
 Bytes diff_input(const Bytes& container, bool cut, uint32_t position, uint8_t change);
 
+// The merge target's input: the same, how being bits (1: cut, 2: the copy
+// is the first dump, 4: vote).
+Bytes merge_input(const Bytes& container, uint8_t how, uint32_t position, uint8_t change);
+
 // A container of the volume run's seeds, which d88info's survey (the info
 // target) reads as well, and its comparison (the diff target) with a copy
 // of it: one with a byte of its middle changed, and one cut there.
@@ -41,6 +46,8 @@ void put_volume(const std::string& name, const Bytes& bytes)
     const auto middle = static_cast<uint32_t>(bytes.size() / 2);
     put("diff", name + "-byte", diff_input(bytes, false, middle, 0x01));
     put("diff", name + "-cut", diff_input(bytes, true, middle, 0x00));
+    put("merge", name + "-byte", merge_input(bytes, 0, middle, 0x01));
+    put("merge", name + "-cut-first", merge_input(bytes, 3, middle, 0x00));
 }
 
 void put_le(Bytes& out, uint32_t value, int width)
@@ -60,6 +67,15 @@ Bytes diff_input(const Bytes& container, bool cut, uint32_t position, uint8_t ch
 {
     Bytes out;
     out.push_back(cut ? 1 : 0);
+    put_le(out, position, 4);
+    out.push_back(change);
+    return out + container;
+}
+
+Bytes merge_input(const Bytes& container, uint8_t how, uint32_t position, uint8_t change)
+{
+    Bytes out;
+    out.push_back(how);
     put_le(out, position, 4);
     out.push_back(change);
     return out + container;

@@ -76,7 +76,7 @@ D88_NATIVE_BUILD=build-check ./scripts/windows_check.sh
 phase "fuzz: seed corpus, kept crash inputs, and a bounded run of each target"
 # Every target side by side for its 2 minutes, sharing the cores, so that
 # the check stays within CI's 20 minutes.
-FUZZ_AT_ONCE=5 ./scripts/fuzz.sh
+FUZZ_AT_ONCE=6 ./scripts/fuzz.sh
 
 # The tests skipped for want of the sample and real-world containers, again
 # at the end, where a newcomer looks.

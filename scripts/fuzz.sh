@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-120}
-read -r -a targets <<<"${FUZZ_TARGETS:-reader volume info diff cutter}"
+read -r -a targets <<<"${FUZZ_TARGETS:-reader volume info diff cutter merge}"
 build="build-fuzz"
 jobs=$(nproc)
 at_once=${FUZZ_AT_ONCE:-$jobs}
