@@ -302,8 +302,9 @@ TEST(WorldShapes, NamesAreShownForPeople)
             EXPECT_TRUE(contains(utf8.out, "         0 " + k.listed_u)) << utf8.out;
         }
         if (!k.note.empty()) {
-            // The stored name's backslash, shown as our lines show one.
-            EXPECT_TRUE(contains(text.out, k.note + "\x83\\x5C\x83t\x83g.BAS")) << text.out;
+            // The stored name's backslash, shown as our lines show one: ソ
+            // as two escapes, no escape after its lead byte.
+            EXPECT_TRUE(contains(text.out, k.note + "\\x83\\x5C\x83t\x83g.BAS")) << text.out;
             EXPECT_TRUE(contains(utf8.out, k.note + "ソフト.BAS")) << utf8.out;
         } else {
             EXPECT_FALSE(contains(text.out, "name rule")) << text.out;

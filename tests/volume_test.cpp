@@ -65,8 +65,9 @@ TEST(Volume, BuildsFileNames)
 }
 
 // A name in our own lines: one line, and a backslash in it only as the
-// start of \xNN; decoded for a person, the backslash that is the second byte
-// of ソ stays part of it.
+// start of \xNN, never after a lead byte, where a reader of Shift-JIS would
+// take it for the character's second byte (ソ as \x83\x5C); decoded for a
+// person, the backslash that is the second byte of ソ stays part of it.
 TEST(VolumeText, ShowsNamesOnOneLineWithBackslashesEscaped)
 {
     struct Case {
@@ -75,7 +76,7 @@ TEST(VolumeText, ShowsNamesOnOneLineWithBackslashesEscaped)
     const Case cases[] = {
         {"HELLO.BAS", "HELLO.BAS", "HELLO.BAS"},
         {"A\\B", "A\\x5CB", "A\\x5CB"},
-        {"\x83\\\x83t\x83g", "\x83\\x5C\x83t\x83g", "ソフト"},
+        {"\x83\\\x83t\x83g", "\\x83\\x5C\x83t\x83g", "ソフト"},
         {"A\nB\x1B\x7F", "A\\x0AB\\x1B\\x7F", "A\\x0AB\\x1B\\x7F"},
         {"\x83#", "\x83#", "\\x83#"},
     };
