@@ -40,12 +40,11 @@ void print_field_words(Sink& out, uint32_t fields, const MarkRow<Field> (&rows)[
 
 // ---- text ----
 
-// A name as the text shows it: escaped, or with utf8 decoded.
+// A name as the text of every mode shows it (name_reader): with utf8
+// decoded, else as standard output's reader takes it.
 void print_name(Sink& out, const std::string& name, bool utf8)
 {
-    char shown[kShownNameSize];
-    format_shown_name(shown, sizeof shown, reinterpret_cast<const uint8_t*>(name.data()), name.size(), utf8);
-    out.text(shown);
+    print_shown_name(out, reinterpret_cast<const uint8_t*>(name.data()), name.size(), utf8, 0);
 }
 
 void print_disk_name(Sink& out, const DiskComparison& disk, bool utf8)

@@ -235,16 +235,6 @@ void print_place_marks(Sink& out, const RecordMarks& marks)
     }
 }
 
-// A name of length bytes, padded to width columns.
-void print_name(Sink& out, const uint8_t* name, size_t length, bool utf8, int32_t width)
-{
-    char shown[kShownNameSize];
-    // Without -u as the terminal, if any, reads it.
-    format_shown_name(shown, sizeof shown, name, length,
-                      utf8 ? platform::Terminal::utf8 : platform::terminal_of(platform::Stream::output));
-    out.format("%s%*s", shown, std::max(0, width - name_columns(shown, utf8)), "");
-}
-
 const uint8_t* bytes_of(const char* text)
 {
     return reinterpret_cast<const uint8_t*>(text);
@@ -293,13 +283,13 @@ void print_file_state(Sink& out, const FileSurvey& facts, const DiskSurvey& disk
             out.text(" of the same name");
         } else {
             out.text(", ");
-            print_name(out, bytes_of(other->data()), other->size(), utf8, 0);
+            print_shown_name(out, bytes_of(other->data()), other->size(), utf8, 0);
             out.text(", which the file system takes for the same name");
         }
     }
     if (facts.name_split) {
         out.format("; the name rule wrote '#' for the second byte of a Shift-JIS character: the name reads ");
-        print_name(out, bytes_of(facts.stored_name.data()), facts.stored_name.size(), utf8, 0);
+        print_shown_name(out, bytes_of(facts.stored_name.data()), facts.stored_name.size(), utf8, 0);
     }
 }
 
@@ -325,7 +315,7 @@ void print_file_lines(Sink& out, const DiskSurvey& disk, bool utf8)
     for (const FileSurvey& file : disk.files) {
         const DirEntry& entry = file.entry;
         out.format("     %5d ", file.entry_index);
-        print_name(out, bytes_of(file.name.data()), file.name.size(), utf8, kNameColumns);
+        print_shown_name(out, bytes_of(file.name.data()), file.name.size(), utf8, kNameColumns);
         out.format(" [%s] %5d %4d ", entry_type(entry), entry.start_track, entry.start_unit);
         if (entry_is_binary(entry)) {
             out.format("%04X", entry.load_address);
@@ -354,7 +344,7 @@ void print_disk_text(Sink& out, const DiskSurvey& disk, int64_t length, const Sh
     }
     out.format(" %6d %-6s %-9s [", disk.tracks_present, disk.fixed_layout() ? "yes" : "no",
                disk.directory_complete() ? "yes" : "no");
-    print_name(out, bytes_of(disk.name.data()), disk.name.size(), shown.utf8, 0);
+    print_shown_name(out, bytes_of(disk.name.data()), disk.name.size(), shown.utf8, 0);
     out.format("]\n");
     print_disk_notes(out, disk, length);
     if (shown.tracks && disk.readable) {

@@ -235,3 +235,110 @@ TEST(Terminal, NoControlByteOfADiskReachesATerminalRaw)
         }
     }
 }
+
+namespace {
+
+// A comparison of two containers whose disk names and file names hold ESC,
+// CSI (0x9B) and OSC (0x9D), or in a Shift-JIS locale 0x9B 0x40, a
+// character there, beside a 0x9B and a 0x80 that begin none.
+struct DiffPair {
+    std::string name_a, name_b, file; // the disks' names and the file's (6 bytes at most)
+};
+
+RunResult run_diff(const DiffPair& pair, const std::string& locale, bool terminal)
+{
+    ScratchDir dir;
+    Volume a;
+    a.add_file(pair.file, "BAS", 0, 1, 1, 0, Bytes(10, 0x41));
+    Volume b;
+    b.add_file(pair.file, "BAS", 0, 1, 1, 0, Bytes(10, 0x42));
+    write_file(dir / "a.d88", build({a.to_disk(pair.name_a, {1, 37})}));
+    write_file(dir / "b.d88", build({b.to_disk(pair.name_b, {1, 37})}));
+    RunOptions options;
+    options.locale = locale;
+    options.terminal = terminal;
+    RunResult result = run_program({kD88info, "a.d88", "b.d88", "--diff"}, dir.path(), options);
+    result.out += result.err;
+    return result;
+}
+
+// Whether text, read as a terminal of Shift-JIS reads it (a lead byte and a
+// byte 0x40 to 0x7E or 0x80 to 0xFC as one character), holds a control byte
+// but the line end, or a byte of 0x80 to 0x9F that begins no such character.
+bool shift_jis_terminal_acts_on(const std::string& text)
+{
+    const auto at = [&](size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(text[i]));
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned byte = at(i);
+        const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+        if (lead && i + 1 < text.size() &&
+            ((at(i + 1) >= 0x40 && at(i + 1) <= 0x7E) || (at(i + 1) >= 0x80 && at(i + 1) <= 0xFC))) {
+            ++i;
+        } else if ((byte < 0x20 && byte != '\n') || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// --diff's text at a terminal shows names as every other mode does: no ESC,
+// CSI or OSC of a disk reaches it raw, as bytes or as their UTF-8 (C2 9B,
+// C2 9D); a pipe gets the bytes but the control bytes.
+TEST(Terminal, TheComparisonShowsNamesAsEveryModeDoes)
+{
+    const DiffPair pair{"\x1b[2J\x9b"
+                        "1m",
+                        "B\x9d"
+                        "0;T\x07",
+                        "\x9b-\x1b\x9d"};
+    const RunResult piped = run_diff(pair, "C", false);
+    EXPECT_EQ(piped.exit_code, 1);
+    EXPECT_TRUE(contains(piped.out, "[\\x1B[2J\x9b"
+                                    "1m]"))
+        << piped.out;
+    EXPECT_TRUE(contains(piped.out, "\x9b-\\x1B\x9d.BAS")) << piped.out;
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const RunResult shown = run_diff(pair, locale, true);
+        EXPECT_EQ(shown.exit_code, 1);
+        EXPECT_EQ(first_control(shown.out, std::string(locale) != "C"), -1) << shown.out;
+        EXPECT_TRUE(contains(shown.out, "[\\x1B[2J\\x9B1m]")) << shown.out;
+        EXPECT_TRUE(contains(shown.out, "B\\x9D0;T\\x07")) << shown.out;
+        EXPECT_TRUE(contains(shown.out, "\\x9B-\\x1B\\x9D.BAS")) << shown.out;
+    }
+}
+
+// In a Shift-JIS locale the terminal gets the bytes: 0x9B 0x40 is a
+// character there and stays; a byte of 0x80 to 0x9F that begins no whole
+// character is escaped, in --diff's text as in the listing.
+TEST(Terminal, AShiftJisTerminalGetsOnlyTheC1BytesThatBeginNoCharacter)
+{
+    const std::string kanji = "\x9b\x40";
+    const DiffPair pair{kanji + " \x80"
+                                "A\x9b",
+                        kanji + "\x9d", kanji + "\x9b"};
+    const RunResult piped = run_diff(pair, "C", false);
+    const RunResult shown = run_diff(pair, "ja_JP.SJIS", true);
+    EXPECT_EQ(shown.exit_code, 1);
+    EXPECT_FALSE(shift_jis_terminal_acts_on(shown.out)) << shown.out;
+    EXPECT_TRUE(contains(piped.out, "[" + pair.name_a + "]")) << piped.out;
+    EXPECT_TRUE(contains(shown.out, "[" + kanji + " \\x80A\\x9B]")) << shown.out;
+    EXPECT_TRUE(contains(shown.out, kanji + "\\x9D")) << shown.out;
+    EXPECT_TRUE(contains(shown.out, kanji + "\\x9B.BAS")) << shown.out;
+    // The listing of the same disk, by the same rule.
+    ScratchDir dir;
+    Volume v;
+    v.add_file(pair.file, "BAS", 0, 1, 1, 0, Bytes(10, 0x41));
+    write_file(dir / "c.d88", build({v.to_disk(pair.name_a, {1, 37})}));
+    RunOptions options;
+    options.locale = "ja_JP.SJIS";
+    options.terminal = true;
+    const RunResult listed = run_program({kD88info, "c.d88", "-l"}, dir.path(), options);
+    EXPECT_FALSE(shift_jis_terminal_acts_on(listed.out)) << listed.out;
+    EXPECT_TRUE(contains(listed.out, "[" + kanji + " \\x80A\\x9B]")) << listed.out;
+    EXPECT_TRUE(contains(listed.out, kanji + "\\x9B.BAS")) << listed.out;
+}
