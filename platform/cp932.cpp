@@ -188,9 +188,9 @@ int escape_cp932(const uint8_t* bytes, size_t size, Escaping escaping, C1Bytes c
             if (waits && piece_size == 0) {
                 escape_last = true;
             } else if (waits) {
-                piece_size =
-                    escape_byte(static_cast<uint8_t>(piece[piece_size - 1]), piece + piece_size - 1) +
-                    piece_size - 1;
+                // The character's lead byte, written just before.
+                --piece_size;
+                piece_size += escape_byte(unit[k - 1], piece + piece_size);
             }
             waits = false;
             piece_size += escape_byte(unit[k], piece + piece_size);
@@ -202,7 +202,9 @@ int escape_cp932(const uint8_t* bytes, size_t size, Escaping escaping, C1Bytes c
             break;
         }
         if (escape_last) {
-            used = escape_byte(static_cast<uint8_t>(out[used - 1]), out + used - 1) + used - 1;
+            const auto lead = static_cast<uint8_t>(out[used - 1]);
+            --used;
+            used += escape_byte(lead, out + used);
         }
         std::memcpy(out + used, piece, piece_size);
         used += piece_size;
