@@ -180,6 +180,7 @@ Bytes random_container(Random& random)
 struct Seen {
     int ok = 0;
     int flagged = 0;
+    int entry_flagged = 0; // a file flagged for the record of its directory entry
     int unread = 0;
     int several_sources = 0;
     int stops = 0;
@@ -223,6 +224,8 @@ void expect_file_facts(const model::File& truth, const JsonValue& file, Seen& se
     EXPECT_EQ(file["entry"].integer(), truth.entry);
     EXPECT_EQ(file["name"].text, truth.name);
     EXPECT_EQ(file["state"].text, truth.state);
+    EXPECT_EQ(file["flags"].size() > 0 && file["flags"][0]["directory_entry"].boolean, truth.entry_flagged);
+    seen.entry_flagged += truth.entry_flagged;
     if (truth.state == "outside") {
         return;
     }
@@ -470,6 +473,7 @@ TEST_P(RandomRuns, FileStatesBytesAndPathsAreTheModels)
     // every way a path is taken again.
     EXPECT_GT(seen.ok, 0);
     EXPECT_GT(seen.flagged, 0);
+    EXPECT_GT(seen.entry_flagged, 0);
     EXPECT_GT(seen.unread, 0);
     EXPECT_GT(seen.several_sources, 0);
     EXPECT_GT(seen.stops, 0);
