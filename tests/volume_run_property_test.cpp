@@ -166,6 +166,12 @@ Bytes random_container(Random& random)
                           : tracks[static_cast<size_t>(pick(random, static_cast<int>(tracks.size()) - 1))];
             damage_track(disk.tracks[t], random, directory);
         }
+        // Now and then the directory's record of the first 64 entries was
+        // dumped with a mark: every file listed there is flagged for it.
+        Sector* entries = find_sector(disk, kDirectoryTrack, 3);
+        if (entries != nullptr && chance(random, 5)) {
+            entries->status = 0xB0;
+        }
         disks.push_back(disk);
     }
     Bytes container = build(disks);
