@@ -127,7 +127,8 @@
       });
     });
 
-    // The files of each sector's place: entry, name and offset of the file.
+    // The files of each sector's place: entry, name and offset of the file,
+    // or that the place's record holds the file's directory entry.
     var files = Array.prototype.slice.call(section.querySelectorAll("table.files tbody tr"));
     var holders = {};
     var cellAt = {};
@@ -143,6 +144,12 @@
       var end = start + size;
       row.cellsOfFile = [];
       row.inside = start >= 0 && end <= kVolumeBytes;
+      // The record that holds its directory entry, where the row says.
+      var entryKey = row.dataset.entryT + ":" + row.dataset.entryR;
+      (holders[entryKey] = holders[entryKey] || []).push({ row: row, entry: true });
+      if (cellAt[entryKey]) {
+        row.cellsOfFile.push(cellAt[entryKey]);
+      }
       if (!row.inside) {
         return;
       }
@@ -154,7 +161,7 @@
             var from = Math.max(p.start, start);
             (holders[key] = holders[key] || []).push({ row: row, first: from - start,
               last: Math.min(p.start + p.bytes, end) - start - 1 });
-            if (cellAt[key]) {
+            if (cellAt[key] && row.cellsOfFile.indexOf(cellAt[key]) < 0) {
               row.cellsOfFile.push(cellAt[key]);
             }
           }
@@ -220,7 +227,8 @@
       panelText.textContent = lines.join("\n");
       panelHolders.textContent = "";
       (fixed ? holders[cell.dataset.t + ":" + cell.dataset.r] || [] : []).forEach(function (holder) {
-        panelHolders.appendChild(button("holds bytes " + holder.first + " to " + holder.last + " of " + name(holder.row),
+        panelHolders.appendChild(button((holder.entry ? "holds the directory entry of " :
+          "holds bytes " + holder.first + " to " + holder.last + " of ") + name(holder.row),
           function () {
             holder.row.focus();
           }));
@@ -285,8 +293,9 @@
     });
   }
 
-  // Choosing: a cell marks the rows of the files that hold its bytes, a
-  // file outlines its cells; choosing one again, or Escape, lets it go.
+  // Choosing: a cell marks the rows of the files that hold its bytes or
+  // whose directory entries it holds, a file outlines its cells, its entry's
+  // among them; choosing one again, or Escape, lets it go.
   function unmark() {
     document.querySelectorAll(".of-file, .chosen, .holds").forEach(function (element) {
       element.classList.remove("of-file", "chosen", "holds");

@@ -305,9 +305,12 @@ void print_files(Sink& out, const DiskSurvey& disk)
     for (const FileSurvey& file : disk.files) {
         const DirEntry& entry = file.entry;
         // The name as dirpull writes it; on hover the entry's bytes, and
-        // what they read as where the name rule changed some.
-        out.format("<tr data-entry=%d data-state=%s><td>%d</td><td title=\"name ", file.entry_index,
-                   state_words(file.state).json, file.entry_index);
+        // what they read as where the name rule changed some. The row names
+        // the place of the record that holds the entry.
+        out.format(
+            "<tr data-entry=%d data-entry-t=%d data-entry-r=%d data-state=%s><td>%d</td><td title=\"name ",
+            file.entry_index, kDirectoryTrack, entry_record_sector(file.entry_index),
+            state_words(file.state).json, file.entry_index);
         print_name_bytes(out, entry.name, sizeof entry.name);
         out.text(", extension ");
         print_name_bytes(out, entry.extension, sizeof entry.extension);

@@ -83,6 +83,47 @@ void print_media_note(Sink& out, const DiskSurvey& disk)
     out.format(", up to %d data bytes a track\n", disk.largest_track_bytes);
 }
 
+// What a sector's header tells of trouble: the status by its usual meaning,
+// the deleted-data byte.
+void print_place_marks(Sink& out, const RecordMarks& marks)
+{
+    const char* meaning = sector_status_meaning(marks.status);
+    if (meaning != nullptr) {
+        out.format("%s (status 0x%02X)", meaning, static_cast<unsigned>(marks.status));
+    } else if (marks.status != 0) {
+        out.format("status 0x%02X", static_cast<unsigned>(marks.status));
+    }
+    if (marks.deleted != 0) {
+        out.format("%s", marks.status != 0 ? ", " : "");
+        if (marks.deleted == kDeletedDataMark) {
+            out.format("deleted data (0x%02X)", static_cast<unsigned>(marks.deleted));
+        } else {
+            out.format("deleted-data byte 0x%02X", static_cast<unsigned>(marks.deleted));
+        }
+    }
+}
+
+// The records of the directory that carry marks: every file listed in one
+// of them is flagged, its name, start and size being that record's bytes.
+void print_directory_marks(Sink& out, const DiskSurvey& disk)
+{
+    const char* separator = "     ! the directory is read from records that carry marks: ";
+    bool any = false;
+    for (int32_t r = kDirectoryFirstSector; r <= TrackLayout::kLastSector; ++r) {
+        const SectorTrouble& place = disk.place(kDirectoryTrack, r);
+        if (!place.found() || !place.marks.flagged()) {
+            continue;
+        }
+        out.format("%strack %d sector %d ", separator, kDirectoryTrack, r);
+        print_place_marks(out, place.marks);
+        separator = ", ";
+        any = true;
+    }
+    if (any) {
+        out.text("\n");
+    }
+}
+
 // Names the track inside which the container ends, whatever else departs.
 void print_end_note(Sink& out, const DiskSurvey& disk)
 {
@@ -150,6 +191,7 @@ void print_disk_notes(Sink& out, const DiskSurvey& disk, int64_t length)
         out.format(")\n");
     }
     print_end_note(out, disk);
+    print_directory_marks(out, disk);
     if (!disk.directory_complete()) {
         const TrackSurvey& track = disk.tracks[kDirectoryTrack];
         out.format("     ! no complete directory on track %d: %d of %d bytes read", kDirectoryTrack,
@@ -215,25 +257,6 @@ void print_track_lines(Sink& out, const DiskSurvey& disk)
     }
 }
 
-// What a sector's header tells of trouble: the status by its usual meaning,
-// the deleted-data byte.
-void print_place_marks(Sink& out, const RecordMarks& marks)
-{
-    const char* meaning = sector_status_meaning(marks.status);
-    if (meaning != nullptr) {
-        out.format("%s (status 0x%02X)", meaning, static_cast<unsigned>(marks.status));
-    } else if (marks.status != 0) {
-        out.format("status 0x%02X", static_cast<unsigned>(marks.status));
-    }
-    if (marks.deleted != 0) {
-        out.format("%s", marks.status != 0 ? ", " : "");
-        if (marks.deleted == kDeletedDataMark) {
-            out.format("deleted data (0x%02X)", static_cast<unsigned>(marks.deleted));
-        } else {
-            out.format("deleted-data byte 0x%02X", static_cast<unsigned>(marks.deleted));
-        }
-    }
-}
 
 const uint8_t* bytes_of(const char* text)
 {
@@ -263,9 +286,19 @@ void print_file_state(Sink& out, const FileSurvey& facts, const DiskSurvey& disk
     }
     if (!file.flagged.empty()) {
         out.text(file.state == FileState::Flagged ? ": " : "; flagged: ");
+        // The record of its directory entry comes first; the places of its
+        // data are named as such only after it.
+        const bool entry = file.flagged.front().holds_entry;
         for (size_t k = 0; k < file.flagged.size(); ++k) {
             const FlaggedPlace& place = file.flagged[k];
-            out.format("%strack %d sector %d ", k == 0 ? "" : ", ", place.track, place.sector);
+            if (place.holds_entry) {
+                out.text("its directory entry: ");
+            } else if (entry) {
+                out.text(k == 1 ? "; its data: " : ", ");
+            } else if (k > 0) {
+                out.text(", ");
+            }
+            out.format("track %d sector %d ", place.track, place.sector);
             print_place_marks(out, place.marks);
         }
     }

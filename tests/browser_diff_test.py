@@ -130,7 +130,7 @@ def expected_files(data_a, data_b):
                     x = disk.lookup(t, r)
                     given.append(None if x is None else disk.data[x.at + 16:x.at + 16 + x.held][part])
                 differ = differ or given[0] != given[1]
-            marks = [page.spoiling_places(d, entry_bytes) for d in (disk_a, disk_b)]
+            marks = [page.spoiling_places(d, entry_bytes, entry) for d in (disk_a, disk_b)]
             outcomes[entry] = "bytes" if differ else "state" if marks[0] != marks[1] else "same"
         files.append(outcomes)
     return files

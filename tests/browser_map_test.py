@@ -10,9 +10,11 @@ with one that does not exist. Each page must load with no request outside
 itself and no console error; its embedded JSON must be what d88info -t -l -j
 says; every cell's state, and on a disk of another geometry every track's
 row of cells, must be what the disk's bytes give; a file's row must name the
-places that spoil it; choosing a file must outline exactly the places its
-directory entry's bytes name, and choosing a cell must mark exactly the rows
-of the files with bytes there, both let go on Escape and when chosen again;
+places that spoil it, its directory entry's record among them; choosing a
+file must outline exactly the places its directory entry's bytes name and
+the place of the record that holds the entry, and choosing a cell must mark
+exactly the rows of the files with bytes there or entries in its record,
+both let go on Escape and when chosen again;
 the hexdump of a place must be the container's bytes at its record, or the
 detail must say where they lie and how to cut them; and the names must read
 back as the text they are.
@@ -310,14 +312,24 @@ def file_places(entry_bytes):
             if place(t, r)[0] < end and place(t, r)[0] + place(t, r)[1] > start]
 
 
-def spoiling_places(disk, entry_bytes):
-    """The places that -l names for a file: each whose record gave some of its bytes and carries a status or
-    deleted-data byte, and the first whose part of the file the disk does not give whole."""
+def entry_place(index):
+    """The place whose record holds directory entry index: sectors 3 to 5 of 1024 bytes, then 6 of 512."""
+    at = index * ENTRY_BYTES
+    return DIRECTORY_TRACK, 3 + at // 1024 if at < 3 * 1024 else 6
+
+
+def spoiling_places(disk, entry_bytes, index):
+    """The places that -l names for a file: the record of its directory entry when it carries a status or
+    deleted-data byte, each whose record gave some of its bytes and carries one, and the first whose part of the
+    file the disk does not give whole."""
+    flagged, first_unread = [], None
+    holder = disk.lookup(*entry_place(index))
+    if holder is not None and (holder.status or holder.deleted):
+        flagged.append(entry_place(index))
     span = file_span(entry_bytes)
     if span is None:
-        return [], None
+        return flagged, None
     start, end = span
-    flagged, first_unread = [], None
     for t, r in file_places(entry_bytes):
         begin, length = place(t, r)
         got = disk.gives(t, r)
@@ -564,7 +576,7 @@ def check_page(driver, args, name, paths, expect_rc):
             check(row["state"] == files[row["entry"]]["state"], "%s: entry %d is %s in the list" % (
                 where, row["entry"], row["state"]))
             check(row["said"].startswith(row["state"]), "%s: entry %d reads %r" % (where, row["entry"], row["said"]))
-            flagged, first_unread = spoiling_places(truth, entry)
+            flagged, first_unread = spoiling_places(truth, entry, row["entry"])
             for t, r in flagged:
                 check("track %d sector %d " % (t, r) in row["said"], "%s: entry %d does not name its flagged "
                       "track %d sector %d: %r" % (where, row["entry"], t, r, row["said"]))
@@ -572,8 +584,8 @@ def check_page(driver, args, name, paths, expect_rc):
                 check("(first: track %d sector %d)" % first_unread in row["said"], "%s: entry %d does not name its "
                       "first unread place %s: %r" % (where, row["entry"], first_unread, row["said"]))
             outlined = driver.execute_script(OUTLINED, number, row["entry"])
-            check({tuple(c) for c in outlined["cells"]} == set(file_places(entry)), "%s: entry %d outlines %s" % (
-                where, row["entry"], sorted(outlined["cells"])))
+            check({tuple(c) for c in outlined["cells"]} == set(file_places(entry)) | {entry_place(row["entry"])},
+                  "%s: entry %d outlines %s" % (where, row["entry"], sorted(outlined["cells"])))
             for t, r in flagged:
                 check("track %d sector %d: " % (t, r) in outlined["detail"], "%s: the detail of entry %d does not "
                       "name track %d sector %d: %r" % (where, row["entry"], t, r, outlined["detail"]))
@@ -593,7 +605,8 @@ def check_page(driver, args, name, paths, expect_rc):
                   "%s: the detail reads %r" % (what, chosen["text"]))
             if section["layout"] == "fixed":
                 holders = {row["entry"] for row in section["files"] if (cell["t"], cell["r"]) in
-                           file_places(directory[row["entry"] * ENTRY_BYTES:(row["entry"] + 1) * ENTRY_BYTES])}
+                           file_places(directory[row["entry"] * ENTRY_BYTES:(row["entry"] + 1) * ENTRY_BYTES]) or
+                           (cell["t"], cell["r"]) == entry_place(row["entry"])}
                 check(sorted(chosen["holds"]) == sorted([True, e] for e in holders),
                       "%s: marks the rows %s, not %s" % (what, chosen["holds"], sorted(holders)))
             record = record_of_cell(truth, cell)

@@ -1,7 +1,8 @@
 // Writes a damaged container for the tests of d88info's page: three disks of
 // the fixed layout. Disk 0 holds files over sectors in every state a sector
 // of the layout can be in (flagged by status or deleted-data byte, missing,
-// short, of another size code, on an absent track) and names with bytes
+// short, of another size code, on an absent track), its directory in a
+// record with deleted data, and names with bytes
 // that a page must escape; disk 1's directory lacks a sector, so that
 // dirpull's run ends there; disk 2 is whole but not reached. And a container
 // whose disk and file names are markup and a character reference, which the
@@ -26,13 +27,15 @@ namespace {
 Disk damaged_disk()
 {
     Volume v;
-    v.add_file("HELLO", "BAS", 0x00, 1, 1, 0, pattern_bytes(69, 1));      // track 1 sector 1: data CRC error
-    v.add_file("LOADER", "BIN", 0x01, 1, 3, 0xC000, pattern_bytes(3000, 2)); // over the missing track 1 sector 3
-    v.add_file("TITLE", "BIN", 0x01, 2, 11, 0x8000, pattern_bytes(2000, 3)); // on into the short track 3 sector 1
-    v.add_file("GONE", "DAT", 0x00, 5, 1, 0, pattern_bytes(1500, 4));       // deleted data at track 5 sector 1
-    v.add_file("SIZE", "DAT", 0x00, 10, 3, 0, pattern_bytes(1024, 5));      // track 10 sector 2: size code 2
-    v.add_file("HOLE", "DAT", 0x00, 12, 1, 0, pattern_bytes(6000, 6));      // track 12 is absent
-    v.add_file("ID", "DAT", 0x00, 14, 7, 0, pattern_bytes(700, 7));         // track 14 sector 4: ID CRC error
+    v.add_file("HELLO", "BAS", 0x00, 1, 1, 0, pattern_bytes(69, 1)); // track 1 sector 1: data CRC error
+    v.add_file("LOADER", "BIN", 0x01, 1, 3, 0xC000,
+               pattern_bytes(3000, 2)); // over the missing track 1 sector 3
+    v.add_file("TITLE", "BIN", 0x01, 2, 11, 0x8000,
+               pattern_bytes(2000, 3));                                // on into the short track 3 sector 1
+    v.add_file("GONE", "DAT", 0x00, 5, 1, 0, pattern_bytes(1500, 4));  // deleted data at track 5 sector 1
+    v.add_file("SIZE", "DAT", 0x00, 10, 3, 0, pattern_bytes(1024, 5)); // track 10 sector 2: size code 2
+    v.add_file("HOLE", "DAT", 0x00, 12, 1, 0, pattern_bytes(6000, 6)); // track 12 is absent
+    v.add_file("ID", "DAT", 0x00, 14, 7, 0, pattern_bytes(700, 7));    // track 14 sector 4: ID CRC error
     // Bytes a page must escape: '<', '&', a control byte, a Shift-JIS
     // character (0x83 0x5C), a quote, and bytes that do not decode.
     v.add_file(std::string("<&\x01\x83\x5C", 5), "\"'\xFF", 0x00, 20, 1, 0, pattern_bytes(100, 8));
@@ -47,6 +50,9 @@ Disk damaged_disk()
     other->data.resize(512);
     disk.tracks.erase(12);
     find_sector(disk, 14, 4)->status = 0xA0;
+    // The directory's record of entries 0 to 63 holds deleted data: every
+    // file listed is flagged for its entry.
+    find_sector(disk, 37, 3)->deleted = 0x10;
     return disk;
 }
 
@@ -124,7 +130,8 @@ Bytes truncated_other()
 int main(int argc, char** argv)
 {
     if (argc != 5) {
-        std::fputs("usage: make_damaged DAMAGED.d88 NAMES.d88 TRUNCATED_FIXED.d88 TRUNCATED_OTHER.d88\n", stderr);
+        std::fputs("usage: make_damaged DAMAGED.d88 NAMES.d88 TRUNCATED_FIXED.d88 TRUNCATED_OTHER.d88\n",
+                   stderr);
         return 1;
     }
     write_file(argv[1], build({damaged_disk(), broken_directory_disk(), later_disk()}));

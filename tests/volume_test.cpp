@@ -277,9 +277,9 @@ TEST(VolumeRun, LoadKeepsThePreviousDiskBytesWhereSectorsAreMissing)
 {
     Disk one = layout_disk("ONE", first_disk);
     Disk two = layout_disk("TWO", second_disk);
-    drop_sector(two, 9, 2);                        // sectors 3 to 5 of track 9 are not read either
-    two.tracks[9].sectors[0].data.resize(300);     // sector 1 of track 9 gives 300 bytes
-    two.tracks.erase(20);                          // a missing track costs only that track
+    drop_sector(two, 9, 2);                    // sectors 3 to 5 of track 9 are not read either
+    two.tracks[9].sectors[0].data.resize(300); // sector 1 of track 9 gives 300 bytes
+    two.tracks.erase(20);                      // a missing track costs only that track
     ScratchDir dir;
     write_file(dir / "c.d88", build({one, two}));
     D88Reader reader;
@@ -320,6 +320,17 @@ TEST(VolumeRun, LoadKeepsThePreviousDiskBytesWhereSectorsAreMissing)
     EXPECT_EQ(at(20, 1, 0), first_disk(20, 1, 0));
     EXPECT_EQ(at(21, 1, 0), second_disk(21, 1, 0));
     EXPECT_EQ(at(83, 6, 511), second_disk(83, 6, 511));
+}
+
+// The record that holds a directory entry: 64 entries of 16 bytes to each of
+// sectors 3 to 5, the last 32 in sector 6.
+TEST(Volume, RecordOfADirectoryEntry)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{0, 3},   {63, 3},  {64, 4},  {127, 4},
+                                                 {128, 5}, {191, 5}, {192, 6}, {223, 6}};
+    for (const auto& [entry, sector] : cases) {
+        EXPECT_EQ(entry_record_sector(entry), sector) << "entry " << entry;
+    }
 }
 
 // The sectors' places that a run of bytes covers, at the edges of sector 6

@@ -50,6 +50,24 @@ bool RunPlan::taken(const char* name) const
            (outside.taken != nullptr && outside.taken(outside.user, name));
 }
 
+SectorTrouble RunPlan::place(int32_t track, int32_t sector)
+{
+    return classified.classified != nullptr ? classified.classified(classified.user, track, sector)
+                                            : classify_sector(reader, track, sector);
+}
+
+void RunPlan::note_entry_place(PlannedFile& file)
+{
+    // The entry's name, start and size are this disk's bytes of that record,
+    // read whole: the directory is complete.
+    const int32_t sector = entry_record_sector(file.entry_index);
+    const SectorTrouble record = place(kDirectoryTrack, sector);
+    if (record.marks.flagged()) {
+        file.flagged[file.flagged_count++] = FlaggedPlace{static_cast<uint8_t>(kDirectoryTrack),
+                                                          static_cast<uint8_t>(sector), record.marks, true};
+    }
+}
+
 void RunPlan::note_flagged_places(PlannedFile& file)
 {
     // A place's record counts where this disk placed the file's first byte
@@ -60,12 +78,10 @@ void RunPlan::note_flagged_places(PlannedFile& file)
         if (run.source(start > offset ? start : offset) != current.disk) {
             return;
         }
-        const SectorTrouble place = classified.classified != nullptr
-                                        ? classified.classified(classified.user, t, r)
-                                        : classify_sector(reader, t, r);
-        if (place.marks.flagged()) {
+        const SectorTrouble record = place(t, r);
+        if (record.marks.flagged()) {
             file.flagged[file.flagged_count++] =
-                FlaggedPlace{static_cast<uint8_t>(t), static_cast<uint8_t>(r), place.marks};
+                FlaggedPlace{static_cast<uint8_t>(t), static_cast<uint8_t>(r), record.marks};
         }
     });
 }
@@ -85,6 +101,9 @@ const PlannedFile& RunPlan::plan_file(const DirEntry& entry, int32_t index)
     build_file_name(entry, built, host);
     spell_path(built, 0, file.name, host); // 1 to 11 bytes: it fits
     std::memcpy(file.path, file.name, sizeof file.path);
+    if (options.record_marks) {
+        note_entry_place(file);
+    }
     if (!entry_data_inside(entry)) {
         file.state = FileState::Outside;
         file.not_written = NotWritten::Outside;

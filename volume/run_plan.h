@@ -23,9 +23,9 @@
 struct PlanOptions {
     bool one_folder = false;        // -d: every disk's files in the one folder
     bool rename_duplicates = false; // -f: '$' appended to a name until it is free
-    // Whether each file's places are looked up for the marks of their
-    // records, which make the state Flagged; dirpull, which tells no state,
-    // leaves them.
+    // Whether each file's places and its directory entry's record are
+    // looked up for the marks of their records, which make the state
+    // Flagged; dirpull, which tells no state, leaves them.
     bool record_marks = true;
     // The file system's names: which bytes and names it cannot take, and
     // which paths it takes for one.
@@ -35,7 +35,7 @@ struct PlanOptions {
 // What dirpull makes of a file of the directory.
 enum class FileState : uint8_t {
     Ok,       // every byte from this disk, from records whose headers carry no error
-    Flagged,  // every byte from this disk, but a record that gave some carries a status or deleted-data byte
+    Flagged,  // every byte from this disk, but a record that gave some or holds its entry carries marks
     Unread,   // some bytes are not from this disk
     Outside,  // the data lie outside the volume image: dirpull skips the entry
     Reserved, // the name is "." or "..": dirpull writes no file by it (with -f it adds '$')
@@ -50,19 +50,21 @@ enum class NotWritten : uint8_t {
     NoFreeName, // -f: every name up to kLongestName bytes is taken
 };
 
-// A place that gave some of a file's bytes from a record that carries marks.
+// A place whose record carries marks and gave some of a file's bytes, or
+// holds its directory entry.
 struct FlaggedPlace {
     uint8_t track;
     uint8_t sector;
     RecordMarks marks;
+    bool holds_entry = false; // the directory's record that holds the file's entry
 };
 
 // The most files a folder holds: every file of every disk.
 constexpr int32_t kMaxFolderFiles = FolderIndex::kMaxPaths;
 
-// The most places of the layout that a file's bytes reach: every place holds
-// 512 bytes at least.
-constexpr int32_t kMaxFilePlaces = 0xFFFF / TrackLayout::kShortSectorBytes + 2;
+// The most places of the layout that a file's bytes reach (every place holds
+// 512 bytes at least), and the record of its directory entry.
+constexpr int32_t kMaxFilePlaces = 0xFFFF / TrackLayout::kShortSectorBytes + 3;
 
 struct PlannedFile {
     int32_t disk = 0;
@@ -77,8 +79,8 @@ struct PlannedFile {
     NotWritten not_written = NotWritten::No;
     FileState state = FileState::Ok;
     FileCoverage coverage; // of the data; nothing unread for an entry outside
-    // The places, in order, whose records gave bytes of the file and carry
-    // marks.
+    // The places whose records carry marks: the one that holds the file's
+    // directory entry first, then in order those that gave bytes of it.
     int32_t flagged_count = 0;
     FlaggedPlace flagged[kMaxFilePlaces] = {};
     // The file written earlier under the same path in the same folder, which
@@ -166,6 +168,8 @@ public:
 private:
     void start_files();
     const PlannedFile& plan_file(const DirEntry& entry, int32_t index);
+    SectorTrouble place(int32_t track, int32_t sector);
+    void note_entry_place(PlannedFile& file);
     void note_flagged_places(PlannedFile& file);
     bool taken(const char* name) const;
 
@@ -177,7 +181,7 @@ private:
     DiskPlan current;
     int32_t ended_at = -1;
     FolderIndex paths;
-    PlannedFile planned;            // the file being planned
+    PlannedFile planned;              // the file being planned
     char built[kNameBufferSize] = {}; // its name as the name rule builds it
 };
 

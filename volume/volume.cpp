@@ -206,6 +206,12 @@ bool names_folder(const char* name)
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
+int32_t entry_record_sector(int32_t index)
+{
+    const int32_t at = TrackLayout::sector_offset(kDirectoryFirstSector) + index * kEntryBytes;
+    return at / TrackLayout::kLongSectorBytes + TrackLayout::kFirstSector;
+}
+
 int32_t track_offset(const DirEntry& entry)
 {
     return (entry.start_unit - 1) * kUnitBytes;
