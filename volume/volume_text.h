@@ -24,6 +24,10 @@ inline constexpr char kPastCount[] = "stored after the end that the headers' sec
 // tells of one.
 inline constexpr char kPastEnd[] = "the container ends before it";
 
+// Why dirpull writes no file by a path that names the container it reads
+// (NotWritten::Container), in each program's line about that path.
+inline constexpr char kIsTheContainer[] = "is the container being read; not overwritten";
+
 // What dirpull makes of a file (run_plan.h), in words for people and as a
 // name for programs (JSON, the page's data-state), one row a state in the
 // order of FileState.
@@ -75,7 +79,8 @@ void format_name_bytes(char* out, size_t size, const uint8_t* name, size_t lengt
 // otherwise, or where the system has no converter, as format_name_bytes
 // writes them, and also every byte that the terminal may act on
 // (platform::terminal_acts_on: on LANG=C's, 0x80 to 0x9F).
-void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length, platform::Terminal terminal);
+void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length,
+                       platform::Terminal terminal);
 
 // The same, decoded for a terminal that reads UTF-8 or escaped for a file.
 void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length, bool decoded);
