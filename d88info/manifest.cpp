@@ -34,8 +34,8 @@ bool print_line(Sink& out, const platform::Sha256Digest& digest, const char* fol
     char shown[kNameBufferSize * 4 + 1];
     const platform::Terminal terminal = platform::terminal_of(platform::Stream::output);
     if (terminal != platform::Terminal::none) {
-        format_shown_name(shown, sizeof shown, reinterpret_cast<const uint8_t*>(written),
-                          std::strlen(written), terminal);
+        format_shown_name(shown, sizeof shown, reinterpret_cast<const uint8_t*>(written), std::strlen(written),
+                          terminal);
         name = shown;
     }
     const bool escaped = terminal == platform::Terminal::none && std::strpbrk(name, "\\\n\r") != nullptr;
@@ -122,8 +122,9 @@ bool write_manifest(Sink& out, const char* path, D88Reader& reader, const PlanOp
             if (file.not_written == NotWritten::Container) {
                 report_container(plan.disk().folder, file.path);
             }
-            if (file.written() && platform::sha256(plan.data(file), file.entry.file_size,
-                                                   &digests[static_cast<size_t>(file.folder_index)]) != 0) {
+            if (file.written() &&
+                platform::sha256(plan.data(file), file.entry.file_size,
+                                 &digests[static_cast<size_t>(file.folder_index)]) != 0) {
                 hashed = false;
             }
         });

@@ -220,8 +220,8 @@ bool extract_entry(const RunPlan& plan, const PlannedFile& file, Creation* creat
         return false;
     }
     if (file.not_written == NotWritten::NoFreeName) {
-        platform::error_line("dirpull: %s: no free name of up to %zu bytes; not written\n",
-                             ShownName(name).text, kLongestName);
+        platform::error_line("dirpull: %s: no free name of up to %zu bytes; not written\n", ShownName(name).text,
+                             kLongestName);
         return false;
     }
     if (file.not_written == NotWritten::Container) {

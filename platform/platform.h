@@ -49,10 +49,10 @@ int file_identity(const char* path, PathFrom from, FileIdentity* identity);
 // file, or a null identity, answers no.
 bool names_file(const char* path, PathFrom from, const FileIdentity* identity);
 
-// Creates the file path (a name from a disk), new, for writing bytes as they are: 0 and the
-// stream in *out, or the error number; EEXIST when anything already has that
-// name (a symbolic link too, even one that leads nowhere), which is then left
-// as it is. The creation is one system call: a name that is free costs
+// Creates the file path (a name from a disk), new, for writing bytes as they
+// are: 0 and the stream in *out, or the error number; EEXIST when anything
+// already has that name (a symbolic link too, even one that leads nowhere),
+// which is then left as it is. The creation is one system call: a name that is free costs
 // nothing more than the file's own open, write and close.
 int create_new_file(const char* path, FILE** out);
 

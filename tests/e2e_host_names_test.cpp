@@ -28,31 +28,29 @@ struct Entry {
 // Disk 0's directory, in order. Disk 1 holds the names again, so that with
 // -d each gets its '$'.
 const std::vector<Entry> kEntries = {
-    {"NUL", "BAS", -1, -1}, // 0: a device, also with an extension
-    {"aux", "txt", -1, -1}, // 1
-    {"CON", "", -1, -1},    // 2
-    {"COM1", "", -1, -1},   // 3
-    {"CONIN", "", -1, -1},  // 4: -f's '$' makes CONIN$
-    {"CONIN", "", 4, 4},    // 5
-    {"A\x01"
-     "B\x1f",
-     "BAS", -1, -1},                  // 6: control bytes
-    {"Q\"T", "", -1, -1},             // 7
-    {"AB.", "", -1, -1},              // 8: a trailing dot; Windows' AB# is 9's
-    {"AB#", "", -1, 8},               // 9
-    {"abc", "bas", -1, -1},           // 10: case
-    {"ABC", "BAS", -1, 10},           // 11
-    {"\x82\x81\x82\x82", "", -1, -1}, // 12: ａｂ
-    {"\x82\x60\x82\x61", "", -1, 12}, // 13: ＡＢ
-    {"\x83\xbf", "", -1, -1},         // 14: α
-    {"\x83\x9f", "", -1, 14},         // 15: Α
-    {"\x84\x70", "", -1, -1},         // 16: а (Cyrillic)
-    {"\x84\x40", "", -1, 16},         // 17: А
-    {"\x87\x54", "", -1, -1},         // 18: Ⅰ, NEC's code
-    {"\xfa\x4a", "", -1, 18},         // 19: Ⅰ, IBM's code
-    {"Z\x81", "", -1, -1},            // 20: a lead byte alone, that takes a '$' after it
-    {"Z\x81", "", 20, 20},            // 21
-    {"B\x7f", "", -1, -1},            // 22: DEL, which both hold
+    {"NUL", "BAS", -1, -1},                    // 0: a device, also with an extension
+    {"aux", "txt", -1, -1},                    // 1
+    {"CON", "", -1, -1},                       // 2
+    {"COM1", "", -1, -1},                      // 3
+    {"CONIN", "", -1, -1},                     // 4: -f's '$' makes CONIN$
+    {"CONIN", "", 4, 4},                       // 5
+    {"A\x01" "B\x1f", "BAS", -1, -1},          // 6: control bytes
+    {"Q\"T", "", -1, -1},                      // 7
+    {"AB.", "", -1, -1},                       // 8: a trailing dot; Windows' AB# is 9's
+    {"AB#", "", -1, 8},                        // 9
+    {"abc", "bas", -1, -1},                    // 10: case
+    {"ABC", "BAS", -1, 10},                    // 11
+    {"\x82\x81\x82\x82", "", -1, -1},          // 12: ａｂ
+    {"\x82\x60\x82\x61", "", -1, 12},          // 13: ＡＢ
+    {"\x83\xbf", "", -1, -1},                  // 14: α
+    {"\x83\x9f", "", -1, 14},                  // 15: Α
+    {"\x84\x70", "", -1, -1},                  // 16: а (Cyrillic)
+    {"\x84\x40", "", -1, 16},                  // 17: А
+    {"\x87\x54", "", -1, -1},                  // 18: Ⅰ, NEC's code
+    {"\xfa\x4a", "", -1, 18},                  // 19: Ⅰ, IBM's code
+    {"Z\x81", "", -1, -1},                     // 20: a lead byte alone, that takes a '$' after it
+    {"Z\x81", "", 20, 20},                     // 21
+    {"B\x7f", "", -1, -1},                     // 22: DEL, which both hold
 };
 
 std::string padded(const std::string& text, size_t size)
@@ -73,8 +71,8 @@ Bytes container()
     for (int d = 0; d < 2; ++d) {
         Volume v;
         for (size_t e = 0; e < kEntries.size(); ++e) {
-            v.add_file(padded(kEntries[e].name, 6), padded(kEntries[e].ext, 3), 0, 1, static_cast<int>(e) + 1,
-                       0, data_of(d, e));
+            v.add_file(padded(kEntries[e].name, 6), padded(kEntries[e].ext, 3), 0, 1, static_cast<int>(e) + 1, 0,
+                       data_of(d, e));
         }
         disks.push_back(v.to_disk("NAMES" + std::to_string(d), {1, 2, 3, 37}));
     }
@@ -127,8 +125,7 @@ struct Tree {
     RunResult manifest;
     RunResult checked;
 
-    Tree(const Bytes& c, const std::string& dirpull, const std::string& d88info,
-         const std::vector<std::string>& options)
+    Tree(const Bytes& c, const std::string& dirpull, const std::string& d88info, const std::vector<std::string>& options)
     {
         write_file(dir / "c.d88", c);
         std::filesystem::create_directory(out);

@@ -89,8 +89,7 @@ TEST(NameRule, ReplacesWhatEachFileSystemCannotHold)
         EXPECT_EQ(built(k.name, k.ext, NameHost::Windows), k.windows);
     }
     for (int byte = 0; byte < 0x100; ++byte) {
-        const bool posix =
-            byte == 0 || std::string("?*/\\:<>|").find(static_cast<char>(byte)) != std::string::npos;
+        const bool posix = byte == 0 || std::string("?*/\\:<>|").find(static_cast<char>(byte)) != std::string::npos;
         const bool windows = posix || byte < 0x20 || byte == '"';
         EXPECT_EQ(name_rule_replaces(static_cast<uint8_t>(byte), NameHost::Posix), posix) << byte;
         EXPECT_EQ(name_rule_replaces(static_cast<uint8_t>(byte), NameHost::Windows), windows) << byte;
@@ -105,34 +104,16 @@ TEST(NameRule, WindowsGivesDevicesAndTrailingDotsNamesOfTheirOwn)
         std::string windows; // POSIX spells every one as name and dollars
     };
     const Case cases[] = {
-        {"NUL.BAS", 0, "NUL#.BAS"},
-        {"nul.bas", 0, "nul#.bas"},
-        {"AUX.TXT", 0, "AUX#.TXT"},
-        {"CON", 0, "CON#"},
-        {"PRN.A.B", 0, "PRN#.A.B"},
-        {"COM1.BIN", 0, "COM1#.BIN"},
-        {"com9", 0, "com9#"},
-        {"LPT0", 0, "LPT0#"},
-        {"COM10", 0, "COM10"},
-        {"NULL.BAS", 0, "NULL.BAS"},
-        {"XNUL", 0, "XNUL"},
-        {"NUL.BAS", 2, "NUL#.BAS$$"},
+        {"NUL.BAS", 0, "NUL#.BAS"}, {"nul.bas", 0, "nul#.bas"},   {"AUX.TXT", 0, "AUX#.TXT"},
+        {"CON", 0, "CON#"},         {"PRN.A.B", 0, "PRN#.A.B"},   {"COM1.BIN", 0, "COM1#.BIN"},
+        {"com9", 0, "com9#"},       {"LPT0", 0, "LPT0#"},         {"COM10", 0, "COM10"},
+        {"NULL.BAS", 0, "NULL.BAS"}, {"XNUL", 0, "XNUL"},          {"NUL.BAS", 2, "NUL#.BAS$$"},
         // -f's '$' makes a device of CONIN and CONOUT, and none of NUL.
-        {"CONIN", 0, "CONIN"},
-        {"CONIN", 1, "CONIN$#"},
-        {"conout", 1, "conout$#"},
-        {"CONIN", 2, "CONIN$$"},
-        {"NUL", 1, "NUL$"},
-        {"CONIN$", 0, "CONIN$#"},
-        {"AB.", 0, "AB#"},
-        {"AB..", 0, "AB##"},
-        {"AB.", 1, "AB.$"},
-        {"...", 0, "###"},
-        {"CON.", 0, "CON##"},
-        {".", 0, "."},
-        {"..", 0, ".."},
-        {"..", 1, "..$"},
-        {"A.B", 0, "A.B"},
+        {"CONIN", 0, "CONIN"},      {"CONIN", 1, "CONIN$#"},      {"conout", 1, "conout$#"},
+        {"CONIN", 2, "CONIN$$"},    {"NUL", 1, "NUL$"},           {"CONIN$", 0, "CONIN$#"},
+        {"AB.", 0, "AB#"},          {"AB..", 0, "AB##"},          {"AB.", 1, "AB.$"},
+        {"...", 0, "###"},          {"CON.", 0, "CON##"},         {".", 0, "."},
+        {"..", 0, ".."},            {"..", 1, "..$"},             {"A.B", 0, "A.B"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name + " with " + std::to_string(k.dollars) + " $");
@@ -158,10 +139,10 @@ TEST(NameRule, WindowsTakesNamesForOneAsItsFileSystemDoes)
         {"ASCII case", "abc.bas", "ABC.BAS", true},
         {"full-width letters", "\x82\x81\x82\x82", "\x82\x60\x82\x61", true}, // ａｂ, ＡＢ
         {"Greek letters", "\x83\xbf\x83\xc0", "\x83\x9f\x83\xa0", true},      // αβ, ΑΒ
-        {"Cyrillic letters", "\x84\x70\x84\x76", "\x84\x40\x84\x46", true},   // аё, АЁ
-        {"small Roman numeral one", "\xfa\x40", "\x87\x54", true},            // ⅰ (IBM), Ⅰ (NEC)
-        {"one character, two codes", "\x87\x54", "\xfa\x4a", true},           // Ⅰ, NEC and IBM
-        {"not sign, two codes", "\x81\xca", "\xfa\x54", true},                // ¬
+        {"Cyrillic letters", "\x84\x70\x84\x76", "\x84\x40\x84\x46", true},  // аё, АЁ
+        {"small Roman numeral one", "\xfa\x40", "\x87\x54", true},           // ⅰ (IBM), Ⅰ (NEC)
+        {"one character, two codes", "\x87\x54", "\xfa\x4a", true},          // Ⅰ, NEC and IBM
+        {"not sign, two codes", "\x81\xca", "\xfa\x54", true},               // ¬
         {"a lead byte takes the '$' after it", "Z\x81", "Z\x81$", true},
         {"... and no more", "Z\x81$", "Z\x81$$", false},
         {"katakana and hiragana", "\x83\x41", "\x82\xa0", false}, // ア, あ
@@ -181,9 +162,11 @@ TEST(FolderIndex, TakesPathsForOneAsWindowsDoes)
     // Names and, by hand, the name of each that Windows takes for the same:
     // every name of a line is one name to it.
     const std::vector<std::vector<std::string>> same = {
-        {"abc.bas", "ABC.BAS", "Abc.Bas"},    {"\x82\x81", "\x82\x60"}, // ａ, Ａ
-        {"\x87\x54", "\xfa\x4a", "\xfa\x40"},                           // Ⅰ twice, ⅰ
-        {"AABOL.BIN", "aabol.bin"},           {"AAEIA.BIN"},
+        {"abc.bas", "ABC.BAS", "Abc.Bas"},
+        {"\x82\x81", "\x82\x60"},         // ａ, Ａ
+        {"\x87\x54", "\xfa\x4a", "\xfa\x40"}, // Ⅰ twice, ⅰ
+        {"AABOL.BIN", "aabol.bin"},
+        {"AAEIA.BIN"},
         {"\x83\xbf.X", "\x83\x9f.x"}, // α, Α
     };
     std::vector<std::string> names;
@@ -235,13 +218,12 @@ TEST(RunPlan, UnderTheWindowsRuleNamesThatWindowsTakesForOneReplaceOrGetTheirDol
     // One disk: abc, ABC and ａ, Ａ (full-width) are pairs to Windows; NUL is
     // a device; AB. ends in a dot, next to a file named AB# already.
     const std::vector<std::pair<std::string, std::string>> names = {
-        {"abc", "   "}, {"ABC", "   "}, {"\x82\x81", "   "}, {"\x82\x60", "   "}, {"NUL", "BAS"},
-        {"AB#", "   "}, {"AB.", "   "}, {"CONIN ", "   "},   {"CONIN ", "   "},
+        {"abc", "   "}, {"ABC", "   "}, {"\x82\x81", "   "}, {"\x82\x60", "   "},
+        {"NUL", "BAS"}, {"AB#", "   "}, {"AB.", "   "},      {"CONIN ", "   "}, {"CONIN ", "   "},
     };
     Volume v;
     for (size_t k = 0; k < names.size(); ++k) {
-        v.add_file(names[k].first, names[k].second, 0, 1, static_cast<int>(k) + 1, 0,
-                   Bytes(10, static_cast<uint8_t>(k)));
+        v.add_file(names[k].first, names[k].second, 0, 1, static_cast<int>(k) + 1, 0, Bytes(10, static_cast<uint8_t>(k)));
     }
     ScratchDir dir;
     write_file(dir / "c.d88", build({v.to_disk("N", {1, 37})}));
@@ -251,14 +233,13 @@ TEST(RunPlan, UnderTheWindowsRuleNamesThatWindowsTakesForOneReplaceOrGetTheirDol
         const char* renamed; // with -f
     };
     const Expected windows[] = {
-        {"abc", -1, "abc"},           {"ABC", 0, "ABC$"},           {"\x82\x81", -1, "\x82\x81"},
-        {"\x82\x60", 2, "\x82\x60$"}, {"NUL#.BAS", -1, "NUL#.BAS"}, {"AB#", -1, "AB#"},
-        {"AB#", 5, "AB.$"},           {"CONIN", -1, "CONIN"},       {"CONIN", 7, "CONIN$#"},
+        {"abc", -1, "abc"},     {"ABC", 0, "ABC$"},     {"\x82\x81", -1, "\x82\x81"}, {"\x82\x60", 2, "\x82\x60$"},
+        {"NUL#.BAS", -1, "NUL#.BAS"}, {"AB#", -1, "AB#"}, {"AB#", 5, "AB.$"},         {"CONIN", -1, "CONIN"},
+        {"CONIN", 7, "CONIN$#"},
     };
     for (const bool rename : {false, true}) {
         for (const NameRule& rule : {kPosix, kWindows}) {
-            SCOPED_TRACE(std::string(rule.host == NameHost::Windows ? "Windows" : "POSIX") +
-                         (rename ? " -f" : ""));
+            SCOPED_TRACE(std::string(rule.host == NameHost::Windows ? "Windows" : "POSIX") + (rename ? " -f" : ""));
             D88Reader reader;
             ASSERT_TRUE(reader.open((dir / "c.d88").c_str()));
             const auto run = std::make_unique<VolumeRun>(reader);

@@ -192,7 +192,7 @@ private:
     DiskPlan current;
     int32_t ended_at = -1;
     FolderIndex paths;
-    PlannedFile planned;              // the file being planned
+    PlannedFile planned;            // the file being planned
     char built[kNameBufferSize] = {}; // its name as the name rule builds it
 };
 

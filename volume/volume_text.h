@@ -79,8 +79,7 @@ void format_name_bytes(char* out, size_t size, const uint8_t* name, size_t lengt
 // otherwise, or where the system has no converter, as format_name_bytes
 // writes them, and also every byte that the terminal may act on
 // (platform::terminal_acts_on: on LANG=C's, 0x80 to 0x9F).
-void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length,
-                       platform::Terminal terminal);
+void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length, platform::Terminal terminal);
 
 // The same, decoded for a terminal that reads UTF-8 or escaped for a file.
 void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length, bool decoded);
