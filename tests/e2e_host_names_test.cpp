@@ -48,7 +48,7 @@ const std::vector<Entry> kEntries = {
     {"\x84\x40", "", -1, 16},                  // 17: А
     {"\x87\x54", "", -1, -1},                  // 18: Ⅰ, NEC's code
     {"\xfa\x4a", "", -1, 18},                  // 19: Ⅰ, IBM's code
-    {"Z\x81", "", -1, -1},                     // 20: a lead byte alone, that takes a '$' after it
+    {"Z\x81", "", -1, -1},                     // 20: a lead byte alone: '#' on Windows
     {"Z\x81", "", 20, 20},                     // 21
     {"B\x7f", "", -1, -1},                     // 22: DEL, which both hold
 };
