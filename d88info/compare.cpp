@@ -329,7 +329,7 @@ bool Comparer::compare_bytes(Comparison& comparison, CompareTrouble& trouble)
     bool read = true;
     for (size_t k = 0; k < std::size(streams) && read; ++k) {
         errno = 0;
-        streams[k] = platform::open_file(paths[k], "rb");
+        streams[k] = platform::open_file(paths[k], platform::PathFrom::command_line, "rb");
         trouble.side_b = k == 1;
         trouble.error = streams[k] == nullptr ? (errno != 0 ? errno : EIO) : 0;
         read = streams[k] != nullptr;

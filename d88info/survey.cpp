@@ -418,7 +418,7 @@ int Surveyor::open(const char* path, int64_t* length)
 {
     pass.reset();
     errno = 0;
-    if (!container->open_stream(platform::open_file(path, "rb"))) {
+    if (!container->open_stream(platform::open_file(path, platform::PathFrom::command_line, "rb"))) {
         return errno != 0 ? errno : EIO;
     }
     *length = container->container_size();

@@ -139,6 +139,13 @@ int decode(const uint8_t* bytes, size_t size, Form form, bool more_follows, char
 
 } // namespace
 
+bool is_cp932_character(const uint8_t* bytes, size_t size)
+{
+    char text[host::cp932_character_utf8_size];
+    size_t text_size = 0;
+    return host::cp932_character(bytes, size, text, &text_size) == 0;
+}
+
 size_t escape_byte(uint8_t byte, char* piece)
 {
     const char* const digits = "0123456789ABCDEF";

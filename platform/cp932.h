@@ -42,6 +42,10 @@ constexpr size_t kEscapedByteSize = 4;
 // kEscapedByteSize. Every program shows a byte it must not write as it is so.
 size_t escape_byte(uint8_t byte, char* piece);
 
+// Whether the size bytes (1 or 2) are exactly one character that the system's
+// converter knows: a lead byte is one with the byte after it, or no character.
+bool is_cp932_character(const uint8_t* bytes, size_t size);
+
 // The name that Windows stores for name (a name of a disk) in the case in
 // which it compares names: the bytes decoded as code page 932 into UTF-16, as
 // the file API gets them, each unit upper-cased by the system's own table.

@@ -4,8 +4,9 @@
 #include <cstring>
 
 RunPlan::RunPlan(D88Reader& reader, VolumeRun& run, const PlanOptions& options, NameCheck check,
-                 PlaceCheck places)
-    : reader(reader), run(run), options(options), outside(check), classified(places), paths(options.names)
+                 PlaceCheck places, ContainerCheck container)
+    : reader(reader), run(run), options(options), outside(check), classified(places), container(container),
+      paths(options.names)
 {
     paths.clear();
 }
@@ -45,9 +46,15 @@ void RunPlan::start_files()
 
 bool RunPlan::taken(const char* name) const
 {
-    // "." and ".." are in every folder.
+    // "." and ".." are in every folder; the container, where it lies, is
+    // among what the folder holds besides the plan's own files.
     return names_folder(name) || paths.find(name) >= 0 ||
-           (outside.taken != nullptr && outside.taken(outside.user, name));
+           (outside.taken != nullptr ? outside.taken(outside.user, name) : names_container(name));
+}
+
+bool RunPlan::names_container(const char* path) const
+{
+    return container.names != nullptr && container.names(container.user, current.folder, path);
 }
 
 SectorTrouble RunPlan::place(int32_t track, int32_t sector)
@@ -124,8 +131,10 @@ const PlannedFile& RunPlan::plan_file(const DirEntry& entry, int32_t index)
         dollars = make_name_free(
             built, file.path, [&](const char* name) { return taken(name); }, host);
         file.not_written = dollars >= 0 ? NotWritten::No : NotWritten::NoFreeName;
+    } else if (names_folder(file.name)) {
+        file.not_written = NotWritten::FolderName;
     } else {
-        file.not_written = names_folder(file.name) ? NotWritten::FolderName : NotWritten::No;
+        file.not_written = names_container(file.path) ? NotWritten::Container : NotWritten::No;
     }
     if (file.written()) {
         // A new path of the folder, or the path of a file written before,

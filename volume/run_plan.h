@@ -7,7 +7,9 @@
 // The plan goes a disk at a time, on the run's one image: begin a disk, then
 // go through its files, which loads it. A -f plan asks its NameCheck (when
 // given) besides its own files whether a name is in use, at the moment it
-// plans the file; without one it predicts a run into empty folders.
+// plans the file; without one it predicts a run into empty folders, but for
+// the container being read, which its ContainerCheck (when given) finds:
+// dirpull writes nothing over it.
 #ifndef VOLUME_RUN_PLAN_H
 #define VOLUME_RUN_PLAN_H
 
@@ -48,6 +50,7 @@ enum class NotWritten : uint8_t {
     Outside,    // its data lie outside the volume image
     FolderName, // its name is "." or "..", without -f: the folder's own names
     NoFreeName, // -f: every name up to kLongestName bytes is taken
+    Container,  // without -f: its path in its folder is the container being read
 };
 
 // A place whose record carries marks and gave some of a file's bytes, or
@@ -115,6 +118,16 @@ struct NameCheck {
     void* user = nullptr;
 };
 
+// Whether a path names the container being read, judged by the file's
+// identity: names(user, folder, path), folder being the disk's folder in the
+// starting folder ("" with -d). It is asked at the moment the plan would write
+// the file: for each file without -f, and with -f for each name tried when no
+// NameCheck is given (one sees the container among what the folder holds).
+struct ContainerCheck {
+    bool (*names)(void* user, const char* folder, const char* path) = nullptr;
+    void* user = nullptr;
+};
+
 // What a sector's place of the selected disk holds, as classify_sector
 // answers, from a caller that has already asked it of every place:
 // classified(user, track, sector). Without one the plan asks classify_sector.
@@ -129,7 +142,7 @@ public:
     // that no plan has used. The plan holds the paths of a whole folder: too large
     // for a stack, it lives in static storage or on the heap.
     RunPlan(D88Reader& reader, VolumeRun& run, const PlanOptions& options, NameCheck check = {},
-            PlaceCheck places = {});
+            PlaceCheck places = {}, ContainerCheck container = {});
     RunPlan(const RunPlan&) = delete;
     RunPlan& operator=(const RunPlan&) = delete;
 
@@ -172,12 +185,14 @@ private:
     void note_entry_place(PlannedFile& file);
     void note_flagged_places(PlannedFile& file);
     bool taken(const char* name) const;
+    bool names_container(const char* path) const;
 
     D88Reader& reader;
     VolumeRun& run;
     PlanOptions options;
     NameCheck outside;
     PlaceCheck classified;
+    ContainerCheck container;
     DiskPlan current;
     int32_t ended_at = -1;
     FolderIndex paths;

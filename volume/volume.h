@@ -120,8 +120,11 @@ void name_key(const NameRule& rule, const char* path, NameKey* key);
 
 // The output name of a file entry: the name up to its first space, then '.'
 // and the extension up to its first space unless the extension begins with a
-// space; NUL and ?*/\:<>| become '#', on Windows also 0x01 to 0x1F and '"'.
-// 1 to 10 bytes and a NUL, written into a buffer of kNameBufferSize.
+// space; NUL and ?*/\:<>| become '#', on Windows also 0x01 to 0x1F, '"' and
+// then each first byte of a Shift-JIS character that makes no character with
+// the byte after it or ends the name (GAME\x81.BAS is GAME#.BAS there), so
+// that Windows keeps every byte after it. 1 to 10 bytes and a NUL, written
+// into a buffer of kNameBufferSize.
 void build_file_name(const DirEntry& entry, char* name, NameHost host = kBuildHost);
 
 // Whether the name rule writes '#' for the byte of a stored name.

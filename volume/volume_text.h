@@ -24,6 +24,10 @@ inline constexpr char kPastCount[] = "stored after the end that the headers' sec
 // tells of one.
 inline constexpr char kPastEnd[] = "the container ends before it";
 
+// Why dirpull writes no file by a path that names the container it reads
+// (NotWritten::Container), in each program's line about that path.
+inline constexpr char kIsTheContainer[] = "is the container being read; not overwritten";
+
 // What dirpull makes of a file (run_plan.h), in words for people and as a
 // name for programs (JSON, the page's data-state), one row a state in the
 // order of FileState.
