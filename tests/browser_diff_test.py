@@ -277,6 +277,11 @@ def main():
         driver.switch_to.active_element.send_keys("p", "p")
         check(driver.execute_script(ACTIVE) == [0, 4, "only_a"], "p before the first went to %s" % (
             driver.execute_script(ACTIVE),))
+        # Enter on the chosen cell keeps it, twice over; Escape lets it go.
+        driver.switch_to.active_element.send_keys(page.Keys.ENTER, page.Keys.ENTER)
+        check(driver.execute_script("return document.querySelectorAll('.map i.chosen').length") == 1 and
+              driver.execute_script("return document.activeElement.classList.contains('chosen')"),
+              "Enter let the chosen cell go")
         driver.switch_to.active_element.send_keys(page.Keys.ESCAPE)
         check(driver.execute_script("return document.querySelectorAll('.chosen, #detail pre.hexdump').length") == 0,
               "Escape left a cell chosen")
