@@ -362,18 +362,27 @@
     }
   }
 
-  // Chooses a cell or a file's row; on what is chosen, keeps it and moves
-  // into its detail: the first file or cell the detail names.
-  function choose(target) {
+  // Chooses a cell or a file's row; on what is chosen, keeps it, and Enter
+  // moves into its detail once the key is up (so that no button there takes
+  // the key): to the first file or cell the detail names.
+  var entering = null;
+  function choose(target, key) {
     if (target === chosenCell || target === chosenRow) {
-      var inside = panel.querySelector(".holders button");
-      if (inside !== null) {
-        inside.focus();
-      }
+      entering = key === "Enter" ? target : null;
     } else {
       (target.matches("tr") ? chooseRow : chooseCell)(target);
     }
   }
+  document.addEventListener("keyup", function (event) {
+    var target = entering;
+    entering = null;
+    if (event.key === "Enter" && target !== null && (target === chosenCell || target === chosenRow)) {
+      var inside = panel.querySelector(".holders button");
+      if (inside !== null) {
+        inside.focus();
+      }
+    }
+  });
 
   // A click on what is chosen lets it go; the focus that a click gives
   // chooses.
@@ -415,10 +424,15 @@
     }
     var choosable = event.target.closest(".map i[data-s], table.files tbody tr");
     if (event.key === "Escape") {
+      // From inside the detail, back to what was chosen.
+      var back = panel.contains(event.target) ? chosenCell || chosenRow : null;
+      if (back !== null) {
+        back.focus();
+      }
       letGo();
     } else if ((event.key === "Enter" || event.key === " ") && choosable !== null) {
       event.preventDefault();
-      choose(choosable);
+      choose(choosable, event.key);
     } else if (event.key === "n" || event.key === "p") {
       event.preventDefault();
       step(event.key === "n");
