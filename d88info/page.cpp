@@ -328,8 +328,9 @@ void print_state_counts(Sink& out, const CellCount& count)
     for (const CellRow& row : kCellStates) {
         const int32_t cells = count.of(row.key);
         if (cells > 0) {
-            out.format("<li data-s=%s><i data-s=%s></i>%s <b>%d</b></li>", id_of(row), id_of(row),
-                       word_of(row), cells);
+            // The count stays with the words when they wrap.
+            out.format("<li data-s=%s><i data-s=%s></i><span>%s&nbsp;<b>%d</b></span></li>", id_of(row),
+                       id_of(row), word_of(row), cells);
         }
     }
     out.text("</ul>");

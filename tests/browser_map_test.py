@@ -717,6 +717,25 @@ document.querySelectorAll('.map, ul.legend').forEach(function (map) {
     }
   });
 });
+// A legend's count stands right after its words' last, however they wrap.
+document.querySelectorAll('ul.legend li b').forEach(function (b) {
+  var text = b.previousSibling, at = b.getBoundingClientRect();
+  if (at.width === 0) {
+    return;
+  }
+  var end = text && text.nodeType === 3 ? text.textContent.trimEnd().length : 0;
+  if (end === 0) {
+    problems.push('a legend count without words before it: ' + named(b.parentNode));
+    return;
+  }
+  var range = document.createRange();
+  range.setStart(text, end - 1);
+  range.setEnd(text, end);
+  var last = range.getBoundingClientRect();
+  if (Math.abs(last.top - at.top) > at.height / 2 || at.left - last.right > 2 * last.width + 4) {
+    problems.push('a legend count stands away from its words: ' + named(b.parentNode));
+  }
+});
 document.querySelectorAll('.map.fixed .group').forEach(function (group) {
   var numbers = Array.from(group.querySelectorAll('.row.head > b')).slice(1);
   var cells = Array.from(group.querySelector('.row:not(.head)').querySelectorAll('i'));
