@@ -135,6 +135,11 @@
     panelText.textContent = lines.join("\n");
     showBytes(cell, disk, records);
     panel.classList.add("open");
+    // The first row that differs stands in view in the panel, however tall.
+    var mark = panelBytes.querySelector("pre.hexdump mark");
+    if (mark !== null) {
+      D88Page.showWithin(panel, mark);
+    }
   }
 
   function clearPanel() {

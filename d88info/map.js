@@ -314,7 +314,7 @@
   }
 
   // Choosing: a cell marks the rows of the files that hold its bytes, a
-  // file outlines its cells; choosing one again, or Escape, lets it go.
+  // file outlines its cells; a second click, or Escape, lets it go.
   function unmark() {
     document.querySelectorAll(".of-file, .chosen, .holds").forEach(function (element) {
       element.classList.remove("of-file", "chosen", "holds");
@@ -468,23 +468,7 @@
     });
   });
 
-  // Each cell of a table gets its column's words, which a narrow window
-  // shows before its value.
-  document.querySelectorAll("table").forEach(function (table) {
-    var heads = Array.prototype.map.call(table.querySelectorAll("thead th"), function (th) {
-      return th.textContent;
-    });
-    table.querySelectorAll("tbody tr").forEach(function (row) {
-      var column = 0;
-      Array.prototype.forEach.call(row.cells, function (cell) {
-        if (heads[column] !== undefined) {
-          cell.dataset.label = heads[column];
-        }
-        column += cell.colSpan;
-      });
-    });
-    table.classList.add("reflow");
-  });
+  D88Page.reflowTables();
 
   var ready = [];
   document.querySelectorAll("section.container").forEach(function (container) {
