@@ -14,14 +14,22 @@ places that spoil it; choosing a file must outline exactly the places its
 directory entry's bytes name, and choosing a cell must mark exactly the rows
 of the files with bytes there, both let go on Escape and when chosen again;
 the hexdump of a place must be the container's bytes at its record, or the
-detail must say where they lie and how to cut them; and the names must read
-back as the text they are.
+detail must say where they lie and how to cut them, a record stored past the
+headers' count or after a header counting 0 with its header; and the names
+must read back as the text they are. A container whose first disk ends
+dirpull's run shows every later disk's damage as its bytes give it: its
+share and index counts as its cells and files give them, the container's
+files as the facts line counts them, n reaching every cell not whole, each
+disk said not reached once and each of its files not extracted. Enter on a
+chosen cell or file row keeps it and moves into its detail; Escape lets go.
 
 The look: at 390, 683 (at a zoom of 200%, as on a 1366-pixel laptop), 1024
 and 1400 CSS pixels, and with a 16-pixel minimum font, no element's box may
-overlap another's, no cell's glyph may overflow it, the sector numbers stand
-over their columns, the page needs no sideways scrolling and the detail of a
-chosen cell stands in view beside it; a screenshot of each is kept in the
+overlap another's, no element may stand outside the window at the sides, no
+cell's glyph may overflow it, a legend's count stands after its words, the
+sector numbers stand over their columns, the page needs no sideways
+scrolling and the detail of a chosen cell, from the keyboard or tapped at
+the window's foot, stands in view beside it; a screenshot of each is kept in the
 output folder. Every glyph has a contrast of 4.5:1 at least on its state's
 colour, as the page's style computes them, and every two states differ by the
 shape of their glyph or by their colour under simulated protanopia,
