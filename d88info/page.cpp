@@ -467,7 +467,8 @@ void print_key(Sink& out)
     out.text(
         "<section id=\"key\">\n<h2>Key</h2>\n<p>Each cell is a sector's place (tracks 0 to 83, sectors 1 to "
         "6), or on a disk of another geometry a record in stored order, as many as its track's first header "
-        "counts. Its colour and its glyph both say its state: what the disk holds there, on a disk dirpull's "
+        "counts, or as it stores when more. Its colour and its glyph both say its state: what the disk holds "
+        "there, on a disk dirpull's "
         "run "
         "reaches or not (one it does not reach says so once, above its map and in the index):</p>\n"
         "<ul class=\"legend key\">");
