@@ -33,11 +33,8 @@ const char* word_of(const CellRow& row)
     return row.status_row >= 0 ? kSectorStatuses[row.status_row].meaning : row.word;
 }
 
-CellState place_state(bool reached, const SectorTrouble& place)
+CellState place_state(const SectorTrouble& place)
 {
-    if (!reached) {
-        return CellState::NotReached;
-    }
     switch (place.lack) {
     case SectorLack::None:
         return marked_state(place.marks);
@@ -63,11 +60,8 @@ CellState place_state(bool reached, const SectorTrouble& place)
     return CellState::Missing;
 }
 
-CellState record_state(bool reached, const SectorRecord& record, int64_t length)
+CellState record_state(const SectorRecord& record, int64_t length)
 {
-    if (!reached) {
-        return CellState::NotReached;
-    }
     return held_short(record, length) ? CellState::Short
                                       : marked_state(RecordMarks{record.status, record.deleted});
 }

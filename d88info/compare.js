@@ -4,8 +4,8 @@
 // the places that differ (hexdump.js). It gives every cell an accessible
 // label and keyboard focus; shows the place of a cell pointed at or chosen
 // in the panel that stays in view: its words, both sides' records and both
-// sides' bytes, those that differ marked; lets it go on Escape or when
-// chosen again; and goes to the next and the previous place that differs
+// sides' bytes, those that differ marked; keeps it on Enter and lets it go
+// on Escape or a second click; and goes to the next and the previous place that differs
 // (n, p).
 (function () {
   "use strict";
@@ -135,6 +135,11 @@
     panelText.textContent = lines.join("\n");
     showBytes(cell, disk, records);
     panel.classList.add("open");
+    // The first row that differs stands in view in the panel, however tall.
+    var mark = panelBytes.querySelector("pre.hexdump mark");
+    if (mark !== null) {
+      D88Page.showWithin(panel, mark);
+    }
   }
 
   function clearPanel() {
@@ -231,10 +236,8 @@
       letGo();
     } else if ((event.key === "Enter" || event.key === " ") && cell !== null) {
       event.preventDefault();
-      if (cell === chosen) {
-        letGo();
-      } else {
-        choose(cell);
+      if (cell !== chosen) {
+        choose(cell); // Enter never lets go: Escape does
       }
     } else if (event.key === "n" || event.key === "p") {
       event.preventDefault();

@@ -89,8 +89,9 @@ void print_key(Sink& out)
     }
     out.text(
         "</ul>\n<p>Choose a cell (click, or Enter) to see both records and both sides' bytes, the bytes that "
-        "differ marked; choose it again or press Escape to let go. In a map the arrow keys move, and "
-        "<kbd>n</kbd> and <kbd>p</kbd> go to the next and the previous place that differs.</p>\n"
+        "differ marked. <kbd>Enter</kbd> on the chosen cell keeps it; <kbd>Escape</kbd> lets go, and so does "
+        "a second click. In a map the arrow keys move, and <kbd>n</kbd> and <kbd>p</kbd> go to the next and "
+        "the previous place that differs.</p>\n"
         "</section>\n");
 }
 

@@ -19,8 +19,12 @@
 //                                 sector ([disk, track, sector]) is given, and tail and head's
 //
 // and what every page's maps share: moving among cells with the keys
-// (D88Page.moveInGrid) and going to the next or the previous cell of some
-// (D88Page.stepTo).
+// (D88Page.moveInGrid), going to the next or the previous cell of some
+// (D88Page.stepTo), scrolling an element that scrolls so that one inside it
+// stands in view (D88Page.showWithin), and the tables that a narrow window
+// shows as lines of label and value (D88Page.reflowTables: each cell gets
+// its column's words as data-label, each table the class reflow, which the
+// style lays out so below 40em).
 var D88Page = (function () {
   "use strict";
 
@@ -251,6 +255,34 @@ var D88Page = (function () {
     cells[at].focus();
   }
 
-  return { unpack: unpack, bytesOf: bytesOf, slice: slice, hexdump: hexdump, perRow: perRow, hex: hex,
+  // Scrolls holder so that element, inside it, stands in view: a third of
+  // the way down where it lay outside.
+  function showWithin(holder, element) {
+    var at = element.getBoundingClientRect();
+    var box = holder.getBoundingClientRect();
+    if (at.top < box.top || at.bottom > box.bottom) {
+      holder.scrollTop += at.top - box.top - Math.max(0, box.height - at.height) / 3;
+    }
+  }
+
+  function reflowTables() {
+    document.querySelectorAll("table").forEach(function (table) {
+      var heads = Array.prototype.map.call(table.querySelectorAll("thead th"), function (th) {
+        return th.textContent;
+      });
+      table.querySelectorAll("tbody tr").forEach(function (row) {
+        var column = 0;
+        Array.prototype.forEach.call(row.cells, function (cell) {
+          if (heads[column] !== undefined) {
+            cell.dataset.label = heads[column];
+          }
+          column += cell.colSpan;
+        });
+      });
+      table.classList.add("reflow");
+    });
+  }
+
+  return { reflowTables: reflowTables, showWithin: showWithin, unpack: unpack, bytesOf: bytesOf, slice: slice, hexdump: hexdump, perRow: perRow, hex: hex,
     perRowIn: perRowIn, quoted: quoted, cutCommands: cutCommands, moveInGrid: moveInGrid, stepTo: stepTo };
 })();

@@ -277,9 +277,29 @@ def main():
         driver.switch_to.active_element.send_keys("p", "p")
         check(driver.execute_script(ACTIVE) == [0, 4, "only_a"], "p before the first went to %s" % (
             driver.execute_script(ACTIVE),))
+        # Enter on the chosen cell keeps it, twice over; Escape lets it go.
+        driver.switch_to.active_element.send_keys(page.Keys.ENTER, page.Keys.ENTER)
+        check(driver.execute_script("return document.querySelectorAll('.map i.chosen').length") == 1 and
+              driver.execute_script("return document.activeElement.classList.contains('chosen')"),
+              "Enter let the chosen cell go")
         driver.switch_to.active_element.send_keys(page.Keys.ESCAPE)
         check(driver.execute_script("return document.querySelectorAll('.chosen, #detail pre.hexdump').length") == 0,
               "Escape left a cell chosen")
+
+        # At 200% zoom of a 1366-pixel laptop the first row that differs stands in view in the panel.
+        page.viewport(driver, 683, 330, 2)
+        page.load(driver, differ)
+        driver.execute_script(DUMPS, ".map i[data-s=data]")
+        seen = driver.execute_script("""
+            var panel = document.getElementById('detail').getBoundingClientRect();
+            return Array.from(document.querySelectorAll('#detail pre.hexdump')).map(function (dump) {
+              var mark = dump.querySelector('mark');
+              if (mark === null) { return null; }
+              var at = mark.getBoundingClientRect(), box = dump.getBoundingClientRect();
+              return at.top >= Math.max(panel.top, box.top) - 1 && at.bottom <= Math.min(panel.bottom, box.bottom) + 1 &&
+                at.bottom <= window.innerHeight + 1;
+            });""")
+        check(bool(seen) and seen[0] is True, "at 200%% the first differing row is in view in the dumps: %s" % seen)
 
         page.viewport(driver, 390, 844)
         page.load(driver, differ)
