@@ -19,18 +19,7 @@
     }
   });
 
-  // The fixed layout and the volume: tracks of 5632 bytes, sectors 1 to 5 of
-  // 1024 bytes and 6 of 512, files placed by 512-byte units.
-  var kTrackBytes = 5632;
-  var kLongSector = 1024;
-  var kUnitBytes = 512;
   var kHeaderBytes = 16;
-  var kVolumeBytes = 84 * kTrackBytes;
-
-  // Where sector r's place of track t begins in the volume image, and its bytes.
-  function place(t, r) {
-    return { start: t * kTrackBytes + (r - 1) * kLongSector, bytes: r === 6 ? 512 : 1024 };
-  }
 
   // The record of the disk's JSON that a cell stands for, its index and
   // where its data begin in the container: the record a lookup finds (the
@@ -129,38 +118,22 @@
 
     // The files of each sector's place: entry, name and offset of the file.
     var files = Array.prototype.slice.call(section.querySelectorAll("table.files tbody tr"));
-    var holders = {};
-    var cellAt = {};
+    var spans = files.map(function (row) {
+      row.setAttribute("tabindex", "0");
+      row.cellsOfFile = [];
+      var span = { row: row, track: Number(row.cells[3].textContent), unit: Number(row.cells[4].textContent),
+        size: Number(row.cells[5].textContent) };
+      row.inside = D88Page.filePlaces(span.track, span.unit, span.size) !== null;
+      return span;
+    });
+    var holders = D88Page.filesOfPlaces(spans);
     if (fixed) {
       map.querySelectorAll("i").forEach(function (cell) {
-        cellAt[cell.dataset.t + ":" + cell.dataset.r] = cell;
+        (holders[cell.dataset.t + ":" + cell.dataset.r] || []).forEach(function (holder) {
+          holder.row.cellsOfFile.push(cell);
+        });
       });
     }
-    files.forEach(function (row) {
-      row.setAttribute("tabindex", "0");
-      var start = Number(row.cells[3].textContent) * kTrackBytes + (Number(row.cells[4].textContent) - 1) * kUnitBytes;
-      var size = Number(row.cells[5].textContent);
-      var end = start + size;
-      row.cellsOfFile = [];
-      row.inside = start >= 0 && end <= kVolumeBytes;
-      if (!row.inside) {
-        return;
-      }
-      for (var t = Math.floor(start / kTrackBytes); t * kTrackBytes < end; ++t) {
-        for (var r = 1; r <= 6; ++r) {
-          var p = place(t, r);
-          if (p.start < end && p.start + p.bytes > start) {
-            var key = t + ":" + r;
-            var from = Math.max(p.start, start);
-            (holders[key] = holders[key] || []).push({ row: row, first: from - start,
-              last: Math.min(p.start + p.bytes, end) - start - 1 });
-            if (cellAt[key]) {
-              row.cellsOfFile.push(cellAt[key]);
-            }
-          }
-        }
-      }
-    });
 
     function name(row) {
       return row.cells[1].textContent + " (entry " + row.dataset.entry + ")";
