@@ -65,9 +65,10 @@ void print_place_cell(Sink& out, const PlaceComparison& place, int32_t k)
             EscapingSink why(out, HtmlText::Inline);
             compare_place_words(why, place);
             if (place.moved) {
-                why.format("; record %d of the track in A, %d in B: the track's records are stored in another "
-                           "order",
-                           place.a.index + 1, place.b.index + 1);
+                why.format(
+                    "; record %d of the track in A, %d in B: the track's records are stored in another "
+                    "order",
+                    place.a.index + 1, place.b.index + 1);
             }
         }
         out.put('"');
@@ -182,8 +183,8 @@ void ComparePage::print_list_item(const DiskComparison& disk)
 {
     const bool both = disk.a.present && disk.b.present;
     const CompareCounts& counts = disk.counts;
-    list.format("<li data-differ=%d><a href=\"#d%d\">Disk %d <q>[", both && !counts.differ() ? 0 : 1, disk.index,
-                disk.index);
+    list.format("<li data-differ=%d><a href=\"#d%d\">Disk %d <q>[", both && !counts.differ() ? 0 : 1,
+                disk.index, disk.index);
     print_name(list, disk.a.present ? disk.a.name : disk.b.name);
     list.text("]</q></a>: ");
     if (!both) {
@@ -290,7 +291,8 @@ void ComparePage::print_files(const DiskComparison& disk)
                 disk.index);
     for (const FileComparison& file : disk.files) {
         const FileSide& named = file.a.present ? file.a : file.b;
-        body.format("<tr data-entry=%d data-outcome=%s", file.entry, row_of(kFileOutcomes, file.outcome).json);
+        body.format("<tr data-entry=%d data-outcome=%s", file.entry,
+                    row_of(kFileOutcomes, file.outcome).json);
         // Where each side's entry places the data: its start track and unit
         // and its size, from which the page finds the places they fill.
         for (const FileSide* side : {&file.a, &file.b}) {

@@ -539,12 +539,13 @@ void print_json_counts(Sink& out, const CompareCounts& counts)
     print_json_outcomes(out, counts.places, kPlaceOutcomes);
     out.text(",\"files\":");
     print_json_outcomes(out, counts.files, kFileOutcomes);
-    out.format(",\"tracks_only_a\":%d,\"tracks_only_b\":%d,\"tracks_other_order\":%d,"
-               "\"tracks_own_counts\":%d,\"tracks_not_all_compared\":%d,\"headers_differ\":%d,\"disks_both\":%d,"
-               "\"disks_only_a\":%d,\"disks_only_b\":%d}",
-               counts.tracks_only_a, counts.tracks_only_b, counts.tracks_other_order, counts.tracks_own_counts,
-               counts.tracks_not_all_compared, counts.headers_differ, counts.disks_both, counts.disks_only_a,
-               counts.disks_only_b);
+    out.format(
+        ",\"tracks_only_a\":%d,\"tracks_only_b\":%d,\"tracks_other_order\":%d,"
+        "\"tracks_own_counts\":%d,\"tracks_not_all_compared\":%d,\"headers_differ\":%d,\"disks_both\":%d,"
+        "\"disks_only_a\":%d,\"disks_only_b\":%d}",
+        counts.tracks_only_a, counts.tracks_only_b, counts.tracks_other_order, counts.tracks_own_counts,
+        counts.tracks_not_all_compared, counts.headers_differ, counts.disks_both, counts.disks_only_a,
+        counts.disks_only_b);
 }
 
 void print_json_disk_side(Sink& out, const DiskSide& side)
