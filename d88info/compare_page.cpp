@@ -237,16 +237,22 @@ void ComparePage::print_map(const DiskComparison& disk)
         }
     }
     body.format(
-        "<div class=\"body\">\n<div class=\"map records places\" data-layout=\"places\" style=\"--records: "
+        "<div class=\"body\">\n<div class=\"map places\" data-layout=\"places\" style=\"--records: "
         "%d\" aria-label=\"Places of disk %d, a row per track where either side stores records, a column per "
         "R\">\n",
         widest, disk.index);
-    // A row of the sectors' numbers heads the first row and each row whose
-    // columns differ from those above it.
+    // The rows stand in groups side by side, as the map page's do; a row of
+    // the sectors' numbers heads each group and each row whose columns
+    // differ from those above it.
+    constexpr std::size_t kGroupRows = 21;
     const std::vector<Column>* headed = nullptr;
     for (std::size_t k = 0; k < disk.tracks.size(); ++k) {
         const TrackComparison& track = disk.tracks[k];
         const std::vector<Column>& columns = rows[k];
+        if (k % kGroupRows == 0) {
+            body.text(k == 0 ? "<div class=\"group\">" : "</div>\n<div class=\"group\">");
+            headed = nullptr;
+        }
         if (headed == nullptr || !same_columns(*headed, columns)) {
             body.text("<div class=\"row head\" aria-hidden=\"true\"><b>R</b>");
             for (const Column& column : columns) {
@@ -266,6 +272,7 @@ void ComparePage::print_map(const DiskComparison& disk)
         }
         body.text("</div>\n");
     }
+    body.text(disk.tracks.empty() ? "" : "</div>\n");
     body.text("</div>\n<div class=\"side\">\n<h4>Legend</h4><ul class=\"legend\">");
     for (const MarkRow<PlaceOutcome>& row : kPlaceOutcomes) {
         const int64_t count = disk.counts.places[static_cast<std::size_t>(row.key)];
