@@ -118,16 +118,18 @@ void print_key(Sink& out)
         "<section id=\"key\">\n<h2>Key</h2>\n<p>Each cell is a sector place of a track, matched by its C, H, "
         "R and N, in the column of its R (the numbers above the rows); places that share an R stand one "
         "above the other, A's records in stored order, then those of B that A lacks. Its colour and its "
-        "glyph both say what became of it:</p>\n<ul class=\"legend key\">");
+        "glyph both say what became of it (a record stored at another place among its track's records has a "
+        "border of dashes, and <kbd>n</kbd> and <kbd>p</kbd> reach it too):</p>\n<ul class=\"legend key\">");
     for (const MarkRow<PlaceOutcome>& row : kPlaceOutcomes) {
         out.format("<li data-s=%s><i data-s=%s></i>%s</li>", row.json, row.json, row.word);
     }
     out.format("<li data-moved><i data-s=same data-moved></i>%s</li>", kMovedWords);
-    out.text(
-        "</ul>\n<p>Choose a cell (click, or Enter) to see both records and both sides' bytes, the bytes that "
-        "differ marked; choose it again or press Escape to let go. In a map the arrow keys move, and "
-        "<kbd>n</kbd> and <kbd>p</kbd> go to the next and the previous place that differs.</p>\n"
-        "</section>\n");
+    out.text("</ul>\n<p>A chosen cell names the files whose data fill its place; choose a file's row to "
+             "outline the places of its data.</p>\n");
+    out.text("<p>Choose a cell (click, or Enter) to see both records and both sides' bytes, the bytes that "
+             "differ marked; choose it again or press Escape to let go. In a map the arrow keys move, and "
+             "<kbd>n</kbd> and <kbd>p</kbd> go to the next and the previous place that differs.</p>\n"
+             "</section>\n");
 }
 
 } // namespace

@@ -28,7 +28,7 @@ import browser_map_test as page  # noqa: E402  (skips, exit 77, where selenium i
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 
 check, failures = page.check, page.failures
-DATA_CHANGED, STATUS_CHANGED, REMOVED, REORDERED = (1, 3, 100), (1, 1), (4, 0), 2
+DATA_CHANGED, STATUS_CHANGED, REMOVED, REORDERED, ADDED = (1, 3, 100), (1, 1), (4, 0), 2, 5
 
 
 def le16(data, at):
@@ -299,6 +299,22 @@ def reversed_track(data, t):
     return data[:start] + b"".join(reversed(pieces)) + data[end:]
 
 
+def with_record(data, t, header, size, fill):
+    """The container with a record more at the end of track t of its first disk (its headers' count unchanged):
+    the track table's entries after it and the disk's size grow by its length."""
+    disks, _ = page.disks_of(data)
+    last = stored(disks[0], t)[-1]
+    at = last.at + 16 + last.size
+    count = stored(disks[0], t)[0].count
+    record = bytes(header) + struct.pack("<H", count) + bytes(8) + struct.pack("<H", size) + bytes([fill]) * size
+    data = bytearray(data[:at] + record + data[at:])
+    for k in range(page.TABLE_TRACKS):
+        if le32(data, 0x20 + 4 * k) >= at:
+            struct.pack_into("<i", data, 0x20 + 4 * k, le32(data, 0x20 + 4 * k) + len(record))
+    struct.pack_into("<i", data, 0x1C, le32(data, 0x1C) + len(record))
+    return bytes(data)
+
+
 def write(out, name, contents):
     path = os.path.join(out, name)
     with open(path, "wb") as stream:
@@ -420,6 +436,13 @@ return new Promise(function (done) {
 }).then(function (tops) { return tops; });"""
 
 
+WIDER_THAN_SCREEN = """
+return Array.from(document.querySelectorAll('nav#disks, .map, .map .group, .map .row')).filter(function (e) {
+  var box = e.getBoundingClientRect();
+  return box.left < 0 || box.right > document.documentElement.clientWidth;
+}).map(function (e) { return e.className || e.id; }).slice(0, 5);"""
+
+
 def check_removed(driver, html, example, removed):
     """The example against a copy without track 4's first record, its headers counting 5."""
     load_alone(driver, html)
@@ -470,6 +493,9 @@ def check_reordered(driver, html, example, reordered):
         "return document.activeElement.dataset.moved !== undefined"), "n went to %s" % at)
     check(driver.execute_script("return document.querySelector('p.verdict').dataset.differ") == "1",
           "reordered.html: the verdict is not that they differ")
+    # The record B adds shares R 1's column with the record both hold, below it.
+    added = [c for t, _, columns in rows if t == ADDED for c in columns if c[0] == 1]
+    check(added == [[1, [[1, "same", False], [1, "only_b", False]]]], "track %d's column 1 is %s" % (ADDED, added))
 
 
 def main():
@@ -487,7 +513,8 @@ def main():
     example = open(args.example, "rb").read()
     removed = recounted(example, *REMOVED)
     removed_page = written(args, [args.example, write(args.out, "removed.d88", removed)], "removed.html", 1)
-    reordered = reversed_track(example, REORDERED)
+    # Track 2 stored in reverse, and track 5 with a record of R 1 more, another size code: one above the other.
+    reordered = with_record(reversed_track(example, REORDERED), ADDED, (ADDED // 2, ADDED % 2, 1, 2), 512, 0x5A)
     reordered_page = written(args, [args.example, write(args.out, "reordered.d88", reordered)], "reordered.html", 1)
 
     driver = page.browser()
@@ -553,6 +580,11 @@ def main():
         driver.execute_script(DUMPS, ".map i[data-s=data]")
         shot = os.path.join(args.out, "diff-390px.png")
         check(driver.save_screenshot(shot) and page.png_not_blank(shot), "no screenshot at 390 px")
+        # The maps, their rows and the list of disks stay within the screen.
+        for html in (differ, reordered_page):
+            page.load(driver, html)
+            wide = driver.execute_script(WIDER_THAN_SCREEN)
+            check(not wide, "%s at 390 px: wider than the screen: %s" % (os.path.basename(html), wide))
 
         load_alone(driver, same)
         shown = driver.execute_script(CELLS)
