@@ -375,11 +375,10 @@ int ComparePage::end(const Comparison& comparison)
     }
     out.format("</pre>\n<p class=\"verdict\" data-differ=%d>%s</p>\n</section>\n",
                comparison.differ() ? 1 : 0, comparison.differ() ? "They differ." : "They are the same.");
-    out.text("<nav id=\"disks\" aria-labelledby=\"disks-title\">\n<h2 id=\"disks-title\">Disks</h2>\n<ol "
-             "start=\"0\">\n");
+    out.text("<nav id=\"disks\" aria-labelledby=\"disks-title\">\n<h2 id=\"disks-title\">Disks</h2>\n<ul>\n");
     const int listed = list.pass_to(out);
     failure = failure != 0 ? failure : listed;
-    out.text("</ol>\n</nav>\n");
+    out.text("</ul>\n</nav>\n");
     print_key(out);
     body.text("</main>\n");
     const int held = body.pass_to(out);
