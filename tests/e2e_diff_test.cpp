@@ -381,7 +381,8 @@ std::vector<FilePlace> differing_places(const model::File& own, const model::Fil
 std::set<std::pair<int, int>> filled_places(const model::File& file)
 {
     std::set<std::pair<int, int>> places;
-    const long start = static_cast<long>(file.start_track) * kTrackBytes + (file.start_unit - 1) * kUnitBytes;
+    const long start = static_cast<long>(file.start_track) * kTrackBytes +
+                       static_cast<long>(file.start_unit - 1) * kUnitBytes;
     const long end = start + file.size;
     if (start < 0 || end > 84L * kTrackBytes) {
         return places;
