@@ -1344,6 +1344,15 @@ TEST(Diff, PageIsWholeSelfContainedAndItsNamesText)
         EXPECT_NE(run.out.find(k.cell), std::string::npos);
         EXPECT_NE(run.out.find("<q>[&lt;b&gt;&quot;&amp;x]</q>"), std::string::npos);
         EXPECT_EQ(run.out.find(name), std::string::npos);
+        // The list of the disks: one item each, leading to its section.
+        size_t items = 0;
+        for (size_t at = run.out.find("<li data-differ="); at != std::string::npos;
+             at = run.out.find("<li data-differ=", at + 1)) {
+            ++items;
+        }
+        EXPECT_EQ(items, 2U);
+        EXPECT_NE(run.out.find("<a href=\"#d1\">Disk 1 <q>[&lt;b&gt;&quot;&amp;x]</q></a>: the same"),
+                  std::string::npos);
     }
 }
 
