@@ -80,4 +80,8 @@ void write_outcome_style(Sink& out)
         out.format("[data-s=%s] { --cell-paper: %s; --glyph: \"%s\"; --glyph-ink: %s; }\n",
                    row_of(kPlaceOutcomes, row.key).json, row.background, row.glyph, row.ink);
     }
+    // A record stored at another place among its track's records: a heavy
+    // dashed border, and where it is otherwise the same, a glyph of its own.
+    out.text("i[data-moved] { border: 2px dashed #000000; }\n"
+             "i[data-s=same][data-moved] { --glyph: \"\\21c4\"; }\n");
 }

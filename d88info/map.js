@@ -23,18 +23,7 @@
     }
   });
 
-  // The fixed layout and the volume: tracks of 5632 bytes, sectors 1 to 5 of
-  // 1024 bytes and 6 of 512, files placed by 512-byte units.
-  var kTrackBytes = 5632;
-  var kLongSector = 1024;
-  var kUnitBytes = 512;
   var kHeaderBytes = 16;
-  var kVolumeBytes = 84 * kTrackBytes;
-
-  // Where sector r's place of track t begins in the volume image, and its bytes.
-  function place(t, r) {
-    return { start: t * kTrackBytes + (r - 1) * kLongSector, bytes: r === 6 ? 512 : 1024 };
-  }
 
   // The record of the disk's JSON that a cell stands for, its index and
   // where its data begin in the container: the record a lookup finds (the
@@ -141,44 +130,29 @@
     // The files of each sector's place: entry, name and offset of the file,
     // or that the place's record holds the file's directory entry.
     var files = Array.prototype.slice.call(section.querySelectorAll("table.files tbody tr"));
-    var holders = {};
-    var cellAt = {};
+    var spans = files.map(function (row) {
+      row.setAttribute("tabindex", "0");
+      row.cellsOfFile = [];
+      var span = { row: row, track: Number(row.cells[3].textContent), unit: Number(row.cells[4].textContent),
+        size: Number(row.cells[5].textContent) };
+      row.inside = D88Page.filePlaces(span.track, span.unit, span.size) !== null;
+      return span;
+    });
+    var holders = D88Page.filesOfPlaces(spans);
+    // The record that holds each file's directory entry, where its row says.
+    spans.forEach(function (span) {
+      var key = span.row.dataset.entryT + ":" + span.row.dataset.entryR;
+      (holders[key] = holders[key] || []).push({ row: span.row, entry: true });
+    });
     if (fixed) {
       map.querySelectorAll("i").forEach(function (cell) {
-        cellAt[cell.dataset.t + ":" + cell.dataset.r] = cell;
+        (holders[cell.dataset.t + ":" + cell.dataset.r] || []).forEach(function (holder) {
+          if (holder.row.cellsOfFile.indexOf(cell) < 0) {
+            holder.row.cellsOfFile.push(cell);
+          }
+        });
       });
     }
-    files.forEach(function (row) {
-      row.setAttribute("tabindex", "0");
-      var start = Number(row.cells[3].textContent) * kTrackBytes + (Number(row.cells[4].textContent) - 1) * kUnitBytes;
-      var size = Number(row.cells[5].textContent);
-      var end = start + size;
-      row.cellsOfFile = [];
-      row.inside = start >= 0 && end <= kVolumeBytes;
-      // The record that holds its directory entry, where the row says.
-      var entryKey = row.dataset.entryT + ":" + row.dataset.entryR;
-      (holders[entryKey] = holders[entryKey] || []).push({ row: row, entry: true });
-      if (cellAt[entryKey]) {
-        row.cellsOfFile.push(cellAt[entryKey]);
-      }
-      if (!row.inside) {
-        return;
-      }
-      for (var t = Math.floor(start / kTrackBytes); t * kTrackBytes < end; ++t) {
-        for (var r = 1; r <= 6; ++r) {
-          var p = place(t, r);
-          if (p.start < end && p.start + p.bytes > start) {
-            var key = t + ":" + r;
-            var from = Math.max(p.start, start);
-            (holders[key] = holders[key] || []).push({ row: row, first: from - start,
-              last: Math.min(p.start + p.bytes, end) - start - 1 });
-            if (cellAt[key] && row.cellsOfFile.indexOf(cellAt[key]) < 0) {
-              row.cellsOfFile.push(cellAt[key]);
-            }
-          }
-        }
-      }
-    });
 
     function name(row) {
       return row.cells[1].textContent + " (entry " + row.dataset.entry + ")";
