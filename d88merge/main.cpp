@@ -14,6 +14,7 @@
 #include "console.h"
 #include "merge.h"
 #include "merge_report.h"
+#include "names.h"
 #include "new_file.h"
 #include "platform.h"
 #include "sink.h"
@@ -111,9 +112,9 @@ bool parse_options(int argc, char** argv, Options& options)
 bool output_allowed(const Options& options)
 {
     platform::FileIdentity out{};
-    const bool exists = platform::file_identity(options.out, &out) == 0;
+    const bool exists = platform::file_identity(options.out, platform::PathFrom::command_line, &out) == 0;
     for (size_t k = 0; k < options.dumps.size() && exists; ++k) {
-        if (platform::names_file(options.dumps[k].c_str(), &out)) {
+        if (platform::names_file(options.dumps[k].c_str(), platform::PathFrom::command_line, &out)) {
             platform::error_line("d88merge: %s: is dump %zu (%s); a dump is never written over\n",
                                  options.out, k + 1, options.dumps[k].c_str());
             return false;
@@ -193,7 +194,7 @@ int merge(const Options& options)
     }
     FileSink out(stdout);
     MergeReport report(out, options.json ? ReportFormat::Json : ReportFormat::Text,
-                       options.utf8 || platform::decodes_text(platform::Stream::output));
+                       name_reader(options.utf8) == platform::Terminal::utf8);
     MergeTotals totals;
     report.begin(facts, options.out);
     DiskSurvey surveyed;

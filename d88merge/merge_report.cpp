@@ -44,11 +44,11 @@ const char* state_json(int32_t state)
 
 // ---- text ----
 
+// A name as d88info's text shows it: to a reader of UTF-8 decoded, else as
+// what reads standard output takes it (names.h).
 void print_name(Sink& out, const std::string& name, bool utf8)
 {
-    char shown[kShownNameSize];
-    format_shown_name(shown, sizeof shown, reinterpret_cast<const uint8_t*>(name.data()), name.size(), utf8);
-    out.text(shown);
+    print_shown_name(out, reinterpret_cast<const uint8_t*>(name.data()), name.size(), utf8, 0);
 }
 
 void print_place_words(Sink& out, const PlaceNote& note)

@@ -4,7 +4,8 @@
 // temporary file take the path's name, in one rename. A failure at any step,
 // or abandon_new_file, removes the temporary file, so that the path keeps
 // what it held before, or stays free, and nothing half-written is left.
-// One such file is written at a time.
+// One such file is written at a time; its path is one of the command line
+// (PathFrom::command_line, platform.h).
 #ifndef D88_PLATFORM_NEW_FILE_H
 #define D88_PLATFORM_NEW_FILE_H
 

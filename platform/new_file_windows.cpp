@@ -53,7 +53,7 @@ void forget()
 bool path_taken(const char* path)
 {
     wchar_t wide[host::kWidePathUnits];
-    return host::wide_path(path, wide, host::kWidePathUnits) == 0 &&
+    return host::wide_path(path, PathFrom::command_line, wide, host::kWidePathUnits) == 0 &&
            GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -63,7 +63,7 @@ int begin_new_file(const char* path, FILE** out)
     if (Stream != nullptr) {
         return EBUSY;
     }
-    const int converted = host::wide_path(path, Target, host::kWidePathUnits);
+    const int converted = host::wide_path(path, PathFrom::command_line, Target, host::kWidePathUnits);
     if (converted != 0) {
         return converted;
     }

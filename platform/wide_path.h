@@ -5,18 +5,24 @@
 
 #include <cstddef>
 
+#include "platform.h"
+
 namespace platform::host {
 
-// Replaces argc and argv by the command line as typed, each argument held in
-// UTF-8; the UTF-16 text of every argument is kept for wide_path. Leaves
-// them as they are when the system does not give the command line.
+// Replaces argc and argv by the command line as typed, each argument's UTF-16
+// held in UTF-8 (a surrogate that pairs with none as the three bytes of its
+// code, so that wide_path gives back the very units typed). Leaves them as
+// they are, in the system's ANSI code page, when the system does not give the
+// command line.
 void take_command_line(int* argc, char*** argv);
 
 // The UTF-16 path (NUL-terminated, at most count units) by which path reaches
-// the file system: an argument of the command line as it was typed, any
-// other path (a name of a disk) decoded from code page 932 as a Japanese
-// Windows decodes it. 0, or ENAMETOOLONG when it does not fit.
-int wide_path(const char* path, wchar_t* out, size_t count);
+// the file system, decoded as where it comes from says: a path of the command
+// line from the UTF-8 of take_command_line (or the ANSI code page of the
+// arguments it left), a name from a disk from code page 932 as a Japanese
+// Windows decodes it. 0; ENAMETOOLONG when it does not fit; EILSEQ when a
+// path of the command line is not what take_command_line makes.
+int wide_path(const char* path, PathFrom from, wchar_t* out, size_t count);
 
 // Room for any path of the wide API.
 constexpr size_t kWidePathUnits = 32768;
