@@ -81,7 +81,7 @@ if(NOT WIN32)
   find_file(D88_APACHE_LICENSE Apache-2.0 PATHS /usr/share/common-licenses NO_DEFAULT_PATH)
   d88_licence_notice(OpenSSL
 "sectorcut, dirpull and d88info compute SHA-256 with code of OpenSSL's libcrypto,
-linked into them. OpenSSL's copyright and licence, as Debian's OpenSSL package
+linked into them (and into d88merge, which shares d88info's survey). OpenSSL's copyright and licence, as Debian's OpenSSL package
 states them, and the Apache License 2.0 follow."
     ${D88_OPENSSL_COPYRIGHT} ${D88_APACHE_LICENSE})
 endif()
