@@ -24,6 +24,8 @@ char* Narrow[kMaxArguments + 1];
 const wchar_t* Wide[kMaxArguments];
 int Arguments = 0;
 
+bool (*Found)(const char* path) = nullptr; // paths found in folders and lists
+
 } // namespace
 
 void take_command_line(int* argc, char*** argv)
@@ -65,9 +67,18 @@ int wide_path(const char* path, wchar_t* out, size_t count)
             return 0;
         }
     }
+    if (Found != nullptr && Found(path)) {
+        const int units = MultiByteToWideChar(CP_UTF8, 0, path, -1, out, static_cast<int>(count));
+        return units > 0 ? 0 : ENAMETOOLONG;
+    }
     // Flags 0: the conversion the system's code page 932 applies to a name.
     const int units = MultiByteToWideChar(kShiftJis, 0, path, -1, out, static_cast<int>(count));
     return units > 0 ? 0 : ENAMETOOLONG;
+}
+
+void take_found_paths(bool (*found)(const char* path))
+{
+    Found = found;
 }
 
 } // namespace platform::host

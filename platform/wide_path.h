@@ -18,6 +18,12 @@ void take_command_line(int* argc, char*** argv);
 // Windows decodes it. 0, or ENAMETOOLONG when it does not fit.
 int wide_path(const char* path, wchar_t* out, size_t count);
 
+// Lets wide_path ask found whether a path is one the program found itself
+// (a folder's entry, a name from a list: folders.h), held in UTF-8 as the
+// command line's arguments are, so that it reaches the file system as its
+// UTF-8 decoding rather than as a name of a disk.
+void take_found_paths(bool (*found)(const char* path));
+
 // Room for any path of the wide API.
 constexpr size_t kWidePathUnits = 32768;
 
