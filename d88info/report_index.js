@@ -298,4 +298,5 @@
   showBox.addEventListener("change", rebuild);
   findBox.addEventListener("input", rebuild);
   rebuild();
+  document.documentElement.dataset.ready = "1";
 }());

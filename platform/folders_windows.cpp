@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <string>
 #include <unordered_set>
 #include <windows.h>

@@ -402,6 +402,7 @@ TEST(Report, RefusesAFolderItDidNotWrite)
     fs::create_directories(dir / "mine/keep");
     write_text(dir / "mine/keep/letter.txt", "mine");
     write_text(dir / "file", "a file");
+    fs::create_directories(dir / "fake");
     write_text(dir / "fake/.d88info-report", "someone else's\n");
 
     struct Refusal {
