@@ -10,13 +10,14 @@
 #include <vector>
 
 // The extensions of the D88 family, matched in any case.
-inline constexpr const char* kContainerExtensions[] = {".d88", ".d77", ".d68", ".d98", ".88d", ".d8u", ".1dd"};
+inline constexpr const char* kContainerExtensions[] = {".d88", ".d77", ".d68", ".d98",
+                                                       ".88d", ".d8u", ".1dd"};
 
 // Whether a file's name ends in one of kContainerExtensions.
 bool has_container_extension(const std::string& name);
 
 struct CollectionSources {
-    std::vector<const char*> paths;  // the command line's, in order
+    std::vector<const char*> paths;   // the command line's, in order
     const char* names_list = nullptr; // --files0-from's file, or "-"
     bool walk = false;                // -r
 };

@@ -71,12 +71,12 @@ struct Options {
     bool manifest = false;
     PlanOptions dirpull; // -d and -f, for the manifest
     bool help = false;
-    bool html = false; // --html: every container in one page
-    bool diff = false; // --diff: two containers compared
-    bool walk = false;                  // -r: folders walked for containers
-    const char* names_list = nullptr;   // --files0-from
-    const char* report = nullptr;       // --report: the folder
-    bool force = false;                 // --force: a report replaced
+    bool html = false;                   // --html: every container in one page
+    bool diff = false;                   // --diff: two containers compared
+    bool walk = false;                   // -r: folders walked for containers
+    const char* names_list = nullptr;    // --files0-from
+    const char* report = nullptr;        // --report: the folder
+    bool force = false;                  // --force: a report replaced
     std::vector<std::string> containers; // what paths and the list name, folders walked
 };
 
@@ -205,8 +205,14 @@ bool parse_options(int argc, char** argv, Options& options)
         return false;
     }
     if (options.report != nullptr) {
-        const bool others[] = {options.tracks,   options.files, options.json, options.utf8, options.manifest,
-                               options.html,     options.diff,  options.dirpull.one_folder,
+        const bool others[] = {options.tracks,
+                               options.files,
+                               options.json,
+                               options.utf8,
+                               options.manifest,
+                               options.html,
+                               options.diff,
+                               options.dirpull.one_folder,
                                options.dirpull.rename_duplicates};
         const char* const names[] = {"-t", "-l", "-j", "-u", "-s", "--html", "--diff", "-d", "-f"};
         for (size_t k = 0; k < std::size(others); ++k) {

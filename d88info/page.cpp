@@ -487,8 +487,8 @@ void end_page(Sink& out, const uint8_t* script, size_t size, const char* shared,
         "aria-live=\"polite\">Point at a cell or choose one (Tab into a map, then the arrow keys) for its "
         "detail.</div><div class=\"holders\"></div><div class=\"bytes\"></div></aside>\n");
     if (shared != nullptr) {
-        out.format("<script src=\"%s%s\"></script>\n<script src=\"%s%s\"></script>\n</body>\n</html>\n", shared,
-                   kSharedHexdump, shared, script_file);
+        out.format("<script src=\"%s%s\"></script>\n<script src=\"%s%s\"></script>\n</body>\n</html>\n",
+                   shared, kSharedHexdump, shared, script_file);
         return;
     }
     out.text("<script>\n");

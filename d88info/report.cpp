@@ -192,32 +192,33 @@ void write_csv_disk(Sink& out, const std::string& path, const std::string& hash,
 // The index's head, up to its data, which follows a container at a time.
 void write_index_head(Sink& out)
 {
-    out.format("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-               "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'self' "
-               "'unsafe-inline'; script-src 'self'; img-src data:\">\n"
-               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-               "<meta name=\"generator\" content=\"d88info %s\">\n<link rel=\"icon\" href=\"data:,\">\n"
-               "<title>d88info: report of a collection</title>\n<link rel=\"stylesheet\" href=\"%s\">\n"
-               "</head>\n<body class=\"report\">\n"
-               "<header><h1>Report of a collection</h1><p>by d88info %s &middot; <a href=\"index.csv\">index.csv"
-               "</a>: a row per disk, for a spreadsheet</p></header>\n<main>\n"
-               "<p id=\"summary\" aria-live=\"polite\"></p>\n<div class=\"controls\" role=\"search\">\n"
-               "<label>Sort <select id=\"sort\"><option value=\"path\">by path</option>"
-               "<option value=\"damage\">damaged first (whole share, lowest first)</option>"
-               "<option value=\"lacking\">most places not whole</option>"
-               "<option value=\"files\">most files not ok</option></select></label>\n"
-               "<label>Show <select id=\"show\"><option value=\"\">every container</option></select></label>\n"
-               "<label>Find <input type=\"search\" id=\"find\" placeholder=\"path or disk name\" "
-               "autocomplete=\"off\"></label>\n<span class=\"keys\">In the list: arrow keys, Page Up and Down, "
-               "Home, End; Enter opens; <kbd>/</kbd> finds</span>\n</div>\n"
-               "<div class=\"columns\" aria-hidden=\"true\"><span>container, disk</span><span>whole</span>"
-               "<span>places not whole</span><span>files by state</span></div>\n"
-               "<div id=\"rows\" role=\"listbox\" tabindex=\"0\" aria-label=\"Containers and disks\">"
-               "<div id=\"space\"></div></div>\n"
-               "<noscript><p>The list is drawn by index.js. Without it, index.csv holds every disk, and the "
-               "folder %s a page for each container.</p></noscript>\n</main>\n"
-               "<script type=\"application/json\" id=\"legend\">{\"states\":[",
-               D88TOOLS_VERSION, kSharedStyle, D88TOOLS_VERSION, kPages);
+    out.format(
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'self' "
+        "'unsafe-inline'; script-src 'self'; img-src data:\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<meta name=\"generator\" content=\"d88info %s\">\n<link rel=\"icon\" href=\"data:,\">\n"
+        "<title>d88info: report of a collection</title>\n<link rel=\"stylesheet\" href=\"%s\">\n"
+        "</head>\n<body class=\"report\">\n"
+        "<header><h1>Report of a collection</h1><p>by d88info %s &middot; <a href=\"index.csv\">index.csv"
+        "</a>: a row per disk, for a spreadsheet</p></header>\n<main>\n"
+        "<p id=\"summary\" aria-live=\"polite\"></p>\n<div class=\"controls\" role=\"search\">\n"
+        "<label>Sort <select id=\"sort\"><option value=\"path\">by path</option>"
+        "<option value=\"damage\">damaged first (whole share, lowest first)</option>"
+        "<option value=\"lacking\">most places not whole</option>"
+        "<option value=\"files\">most files not ok</option></select></label>\n"
+        "<label>Show <select id=\"show\"><option value=\"\">every container</option></select></label>\n"
+        "<label>Find <input type=\"search\" id=\"find\" placeholder=\"path or disk name\" "
+        "autocomplete=\"off\"></label>\n<span class=\"keys\">In the list: arrow keys, Page Up and Down, "
+        "Home, End; Enter opens; <kbd>/</kbd> finds</span>\n</div>\n"
+        "<div class=\"columns\" aria-hidden=\"true\"><span>container, disk</span><span>whole</span>"
+        "<span>places not whole</span><span>files by state</span></div>\n"
+        "<div id=\"rows\" role=\"listbox\" tabindex=\"0\" aria-label=\"Containers and disks\">"
+        "<div id=\"space\"></div></div>\n"
+        "<noscript><p>The list is drawn by index.js. Without it, index.csv holds every disk, and the "
+        "folder %s a page for each container.</p></noscript>\n</main>\n"
+        "<script type=\"application/json\" id=\"legend\">{\"states\":[",
+        D88TOOLS_VERSION, kSharedStyle, D88TOOLS_VERSION, kPages);
     const char* separator = "";
     for (const CellRow& row : kCellStates) {
         out.format("%s[\"%s\",", separator, id_of(row));
@@ -444,9 +445,10 @@ int write_report(const char* folder, bool replace, const std::vector<std::string
     platform::EntryKind kind = platform::EntryKind::other;
     const bool exists = platform::path_kind(folder, &kind) != ENOENT;
     if (exists && !replace) {
-        platform::error_line("d88info: %s: already exists; --report writes a new folder (--force replaces one "
-                             "that d88info --report wrote)\n",
-                             shown.c_str());
+        platform::error_line(
+            "d88info: %s: already exists; --report writes a new folder (--force replaces one "
+            "that d88info --report wrote)\n",
+            shown.c_str());
         return 1;
     }
     if (exists && (kind != platform::EntryKind::folder || !holds_mark(folder))) {
@@ -483,8 +485,8 @@ int write_report(const char* folder, bool replace, const std::vector<std::string
         }
     }
     if (error != 0) {
-        platform::error_line("d88info: %s: the report cannot take this name: %s; it stays in %s\n", shown.c_str(),
-                             std::strerror(error), shown_path(temp).c_str());
+        platform::error_line("d88info: %s: the report cannot take this name: %s; it stays in %s\n",
+                             shown.c_str(), std::strerror(error), shown_path(temp).c_str());
         return 1;
     }
     if (exists) {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <unordered_set>
 #include <windows.h>
 

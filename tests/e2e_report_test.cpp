@@ -172,7 +172,8 @@ std::vector<std::map<std::string, long long>> page_legends(const std::string& pa
     for (auto it = std::sregex_iterator(page.begin(), page.end(), side); it != std::sregex_iterator(); ++it) {
         std::map<std::string, long long> counts;
         const std::string chips = (*it)[1];
-        for (auto c = std::sregex_iterator(chips.begin(), chips.end(), chip); c != std::sregex_iterator(); ++c) {
+        for (auto c = std::sregex_iterator(chips.begin(), chips.end(), chip); c != std::sregex_iterator();
+             ++c) {
             counts[(*c)[1]] = std::stoll((*c)[2]);
         }
         legends.push_back(counts);
@@ -324,7 +325,8 @@ TEST(Report, RowsAgreeWithTheSurveyAndEveryLinkLeadsToAFile)
         }
         // The page the index leads to, and the legend of each disk in it.
         char name[32];
-        std::snprintf(name, sizeof name, "%s/%05lld.html", legend["pages"].text.c_str(), data[k][1].integer());
+        std::snprintf(name, sizeof name, "%s/%05lld.html", legend["pages"].text.c_str(),
+                      data[k][1].integer());
         const std::string page = text_of(report + "/" + name);
         ASSERT_FALSE(page.empty()) << name;
         const std::vector<std::map<std::string, long long>> legends = page_legends(page);
@@ -378,7 +380,8 @@ TEST(Report, RowsAgreeWithTheSurveyAndEveryLinkLeadsToAFile)
         }
         const std::string page = text_of(entry.path().string());
         const fs::path base = entry.path().parent_path();
-        for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator();
+             ++it) {
             const std::string target = (*it)[1];
             if (target.empty() || target.rfind("data:", 0) == 0) {
                 continue;
@@ -411,16 +414,20 @@ TEST(Report, RefusesAFolderItDidNotWrite)
         std::string err;
     };
     const std::vector<Refusal> refusals = {
-        {"a folder", {"c.d88", "--report", "mine"},
+        {"a folder",
+         {"c.d88", "--report", "mine"},
          "d88info: mine: already exists; --report writes a new folder (--force replaces one that d88info "
          "--report wrote)\n"},
-        {"a folder, forced", {"c.d88", "--report", "mine", "--force"},
+        {"a folder, forced",
+         {"c.d88", "--report", "mine", "--force"},
          "d88info: mine: not replaced: it is not a folder that d88info --report wrote (it holds no "
          ".d88info-report)\n"},
-        {"a file, forced", {"c.d88", "--report=file", "--force"},
+        {"a file, forced",
+         {"c.d88", "--report=file", "--force"},
          "d88info: file: not replaced: it is not a folder that d88info --report wrote (it holds no "
          ".d88info-report)\n"},
-        {"a mark not ours", {"c.d88", "--report", "fake", "--force"},
+        {"a mark not ours",
+         {"c.d88", "--report", "fake", "--force"},
          "d88info: fake: not replaced: it is not a folder that d88info --report wrote (it holds no "
          ".d88info-report)\n"},
     };
