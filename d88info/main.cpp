@@ -86,7 +86,7 @@ const char* long_value(int argc, char** argv, int& i, const char* name, bool* mi
 {
     const char* arg = argv[i];
     const size_t length = std::strlen(name);
-    if (std::strncmp(arg, name, length) != 0) {
+    if (arg == nullptr || std::strncmp(arg, name, length) != 0) {
         return nullptr;
     }
     if (arg[length] == '=') {

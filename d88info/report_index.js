@@ -114,7 +114,6 @@
     });
     summary.textContent = chosen.length + " of " + containers.length + " containers shown" +
       (chosen.length > 0 ? ", " + (rows.length - chosen.length) + " disks" : "");
-    active = Math.min(active, Math.max(rows.length - 1, 0));
     space.style.height = rows.length * rowHeight() + "px";
     list.scrollTop = 0;
     active = 0;

@@ -191,7 +191,7 @@ def main():
         many = os.path.abspath("many")
         shutil.rmtree(many, ignore_errors=True)
         os.makedirs(many)
-        small = os.path.join("collection", "club", "cut-fixed.d77")
+        small = os.path.join("collection", "club", "names.D88")
         names = b""
         for k in range(args.many):
             names += small.encode() + b"\0"
