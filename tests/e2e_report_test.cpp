@@ -108,20 +108,28 @@ struct Collection {
 };
 
 // Runs d88info in folder cwd; as the superuser, who reads every file, as
-// the user nobody, so that a file without permissions cannot be read.
+// the user nobody, so that a file without permissions cannot be read, from a
+// copy of the program that the user can reach.
 RunResult run_info(const std::vector<std::string>& args, const std::string& cwd)
 {
-    std::vector<std::string> argv = {kD88info};
-    argv.insert(argv.end(), args.begin(), args.end());
     RunOptions options;
     options.time_limit_seconds = 120;
+    ScratchDir copy;
+    std::string program = kD88info;
     if (geteuid() == 0) {
         const passwd* nobody = getpwnam("nobody");
-        if (nobody != nullptr) {
-            options.uid = static_cast<int>(nobody->pw_uid);
-            options.gid = static_cast<int>(nobody->pw_gid);
+        if (nobody == nullptr) {
+            ADD_FAILURE() << "no user nobody to run as";
+            return {};
         }
+        options.uid = static_cast<int>(nobody->pw_uid);
+        options.gid = static_cast<int>(nobody->pw_gid);
+        fs::permissions(copy.path(), fs::perms(0755));
+        program = copy / "d88info";
+        fs::copy_file(kD88info, program);
     }
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
     return run_program(argv, cwd, options);
 }
 
