@@ -70,7 +70,6 @@ void html_name_bytes(char* out, size_t size, const uint8_t* name, size_t length)
     out[0] = '\0';
     size_t used = 0;
     for (size_t i = 0; i < length && used + 4 <= size; ++i) {
-        used +=
-            static_cast<size_t>(std::snprintf(out + used, size - used, i == 0 ? "%02x" : " %02x", name[i]));
+        used += static_cast<size_t>(std::snprintf(out + used, size - used, i == 0 ? "%02x" : " %02x", name[i]));
     }
 }
