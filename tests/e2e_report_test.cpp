@@ -469,6 +469,42 @@ TEST(Report, RefusesAFolderItDidNotWrite)
     EXPECT_EQ(list_dir(dir.path()), after);
 }
 
+TEST(Report, AReportNotWrittenWholeLeavesNothing)
+{
+    ScratchDir dir;
+    write_file(dir / "c.d88", build({small_disk("ONE", false), small_disk("TWO", true)}));
+    ASSERT_EQ(run_program({kD88info, "c.d88", "--report", "old"}, dir.path()).exit_code, 0);
+    const std::string old_csv = text_of(dir / "old/index.csv");
+    const std::vector<std::string> before = list_dir(dir.path());
+
+    // A file may not grow past 24 KiB: the style and scripts are written,
+    // the page of the container's two maps is not, so neither a new report
+    // nor the replacement of one is made.
+    RunOptions options;
+    options.file_size_limit = 24 << 10;
+    struct Run {
+        const char* what;
+        std::vector<std::string> argv;
+        std::string err;
+    };
+    const std::vector<Run> runs = {
+        {"new",
+         {kD88info, "c.d88", "--report", "new"},
+         "d88info: new: the report cannot be written whole: File too large\n"},
+        {"replacing",
+         {kD88info, "c.d88", "--report", "old", "--force"},
+         "d88info: old: the report cannot be written whole: File too large\n"},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        const RunResult result = run_program(run.argv, dir.path(), options);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.err, run.err);
+        EXPECT_EQ(list_dir(dir.path()), before);
+        EXPECT_EQ(text_of(dir / "old/index.csv"), old_csv);
+    }
+}
+
 TEST(Report, CommandLinesItRefuses)
 {
     struct Refusal {
