@@ -33,11 +33,8 @@ const char* word_of(const CellRow& row)
     return row.status_row >= 0 ? kSectorStatuses[row.status_row].meaning : row.word;
 }
 
-CellState place_state(bool reached, const SectorTrouble& place)
+CellState place_state(const SectorTrouble& place)
 {
-    if (!reached) {
-        return CellState::NotReached;
-    }
     switch (place.lack) {
     case SectorLack::None:
         return marked_state(place.marks);
@@ -63,11 +60,8 @@ CellState place_state(bool reached, const SectorTrouble& place)
     return CellState::Missing;
 }
 
-CellState record_state(bool reached, const SectorRecord& record, int64_t length)
+CellState record_state(const SectorRecord& record, int64_t length)
 {
-    if (!reached) {
-        return CellState::NotReached;
-    }
     return held_short(record, length) ? CellState::Short
                                       : marked_state(RecordMarks{record.status, record.deleted});
 }
@@ -86,4 +80,8 @@ void write_outcome_style(Sink& out)
         out.format("[data-s=%s] { --cell-paper: %s; --glyph: \"%s\"; --glyph-ink: %s; }\n",
                    row_of(kPlaceOutcomes, row.key).json, row.background, row.glyph, row.ink);
     }
+    // A record stored at another place among its track's records: a heavy
+    // dashed border, and where it is otherwise the same, a glyph of its own.
+    out.text("i[data-moved] { border: 2px dashed #000000; }\n"
+             "i[data-s=same][data-moved] { --glyph: \"\\21c4\"; }\n");
 }

@@ -36,7 +36,6 @@ enum class CellState : uint8_t {
     PastEnd,
     TrackAbsent,
     BeyondReach,
-    NotReached,
 };
 
 struct CellRow {
@@ -77,8 +76,6 @@ inline constexpr CellRow kCellStates[] = {
     {CellState::PastEnd, -1, "past_end", "past the container's end", "#5a5a5a", "E", kWhiteInk},
     {CellState::TrackAbsent, -1, "track_absent", "track absent", "#e4e4e4", "\\2013", "#555555"},
     {CellState::BeyondReach, -1, "beyond_reach", kBeyondReach, kBlackInk, "\\221e", kWhiteInk},
-    {CellState::NotReached, -1, "not_reached", "not reached by dirpull",
-     "repeating-linear-gradient(135deg, #fff 0 3px, #bbb 3px 4px)", "", kBlackInk},
 };
 constexpr std::size_t kCellStateCount = std::size(kCellStates);
 
@@ -92,7 +89,7 @@ constexpr bool cell_states_in_order()
             return false;
         }
     }
-    return kCellStates[kCellStateCount - 1].key == CellState::NotReached;
+    return kCellStates[kCellStateCount - 1].key == CellState::BeyondReach;
 }
 static_assert(cell_states_in_order(),
               "one row of kCellStates per CellState, in order, a row per status byte");
@@ -106,13 +103,14 @@ const char* word_of(const CellRow& row);
 // Counts of cells by state.
 using StateCounts = int32_t[kCellStateCount];
 
-// The state of a sector's place of the fixed layout as dirpull's run reads
-// it, on a disk the run reaches or not.
-CellState place_state(bool reached, const SectorTrouble& place);
+// The state of a sector's place of the fixed layout: what its record holds,
+// whether or not dirpull's run reaches the disk, which is a fact of the run
+// and not of the place.
+CellState place_state(const SectorTrouble& place);
 
 // The state of a record of a track as stored, the container being length
 // bytes long.
-CellState record_state(bool reached, const SectorRecord& record, int64_t length);
+CellState record_state(const SectorRecord& record, int64_t length);
 
 // The style rules of every state: [data-s=ID] with its background, glyph
 // and glyph's colour.

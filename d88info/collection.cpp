@@ -72,7 +72,6 @@ bool walk_folder(const std::string& root, std::vector<std::string>& containers)
     // std::string compares as unsigned bytes.
     std::sort(found.begin(), found.end());
     for (std::string& path : found) {
-        platform::keep_found_path(path);
         containers.push_back(std::move(path));
     }
     return whole;
@@ -121,7 +120,6 @@ bool find_containers(const CollectionSources& sources, std::vector<std::string>&
             whole = false;
         } else {
             const std::string name = names.substr(start, end - start);
-            platform::keep_found_path(name);
             whole = take(name, sources.walk, containers) && whole;
         }
         start = end + 1;

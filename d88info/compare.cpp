@@ -214,6 +214,26 @@ void find_differing_places(const DirEntry& entry, const uint8_t* own, const uint
         });
 }
 
+// Marks the places of a track whose records both sides hold but at another
+// place among those both hold: the k-th such record of A's stored order
+// whose partner is not the k-th of B's.
+void mark_moved(std::vector<PlaceComparison>& places)
+{
+    std::vector<int32_t> order_b;
+    for (const PlaceComparison& place : places) {
+        if (place.a.index >= 0 && place.b.index >= 0) {
+            order_b.push_back(place.b.index);
+        }
+    }
+    std::sort(order_b.begin(), order_b.end());
+    size_t k = 0;
+    for (PlaceComparison& place : places) {
+        if (place.a.index >= 0 && place.b.index >= 0) {
+            place.moved = order_b[k++] != place.b.index;
+        }
+    }
+}
+
 void hash_file(FileSide& side, const uint8_t* data)
 {
     if (data == nullptr) {
@@ -255,6 +275,7 @@ void CompareCounts::add(const CompareCounts& other)
     tracks_only_a += other.tracks_only_a;
     tracks_only_b += other.tracks_only_b;
     tracks_other_order += other.tracks_other_order;
+    tracks_own_counts += other.tracks_own_counts;
     tracks_not_all_compared += other.tracks_not_all_compared;
     disks_both += other.disks_both;
     disks_only_a += other.disks_only_a;
@@ -329,7 +350,7 @@ bool Comparer::compare_bytes(Comparison& comparison, CompareTrouble& trouble)
     bool read = true;
     for (size_t k = 0; k < std::size(streams) && read; ++k) {
         errno = 0;
-        streams[k] = platform::open_file(paths[k], "rb");
+        streams[k] = platform::open_file(paths[k], platform::PathFrom::command_line, "rb");
         trouble.side_b = k == 1;
         trouble.error = streams[k] == nullptr ? (errno != 0 ? errno : EIO) : 0;
         read = streams[k] != nullptr;
@@ -471,8 +492,10 @@ void Comparer::compare_tracks(DiskComparison& disk, bool on_a, bool on_b)
             counts.places[static_cast<size_t>(only_a ? PlaceOutcome::OnlyA : PlaceOutcome::OnlyB)] +=
                 only_a ? track.records_a : track.records_b;
             if (on_a && on_b) {
+                // Its records, each a place of its own, for the page's map.
                 counts.tracks_only_a += only_a ? 1 : 0;
                 counts.tracks_only_b += only_a ? 0 : 1;
+                pair_records(track);
                 disk.tracks.push_back(std::move(track));
             }
             continue;
@@ -482,6 +505,7 @@ void Comparer::compare_tracks(DiskComparison& disk, bool on_a, bool on_b)
             ++counts.places[static_cast<size_t>(place.outcome)];
         }
         counts.tracks_other_order += track.other_order ? 1 : 0;
+        counts.tracks_own_counts += track.own_counts ? 1 : 0;
         disk.tracks.push_back(std::move(track));
     }
 }
@@ -528,6 +552,16 @@ void Comparer::pair_records(TrackComparison& track)
             }
         }
     }
+    // A record removed or added on one side, its track's headers recounted
+    // on that side: the sector counts differ on every record both hold, and
+    // say only that the track holds another number of records.
+    const auto count_own = [](const SectorRecord* records, int32_t count) {
+        return std::all_of(records, records + count,
+                           [count](const SectorRecord& record) { return record.sector_count == count; });
+    };
+    track.own_counts = !track.more_records && count_a > 0 && count_b > 0 && count_a != count_b &&
+                       count_own(records_a, count_a) && count_own(records_b, count_b);
+    const uint32_t ignored = track.own_counts ? static_cast<uint32_t>(kRecordCount) : 0U;
     int32_t last = -1; // B's place of the last record paired, in A's order
     for (int32_t i = 0; i < count_a; ++i) {
         PlaceComparison& place = track.places.emplace_back();
@@ -544,7 +578,10 @@ void Comparer::pair_records(TrackComparison& track)
             place.b.record = records_b[j];
             place.b.held = b.held(records_b[j]);
         }
-        compare_place(place);
+        compare_place(place, ignored);
+    }
+    if (track.other_order) {
+        mark_moved(track.places);
     }
     for (int32_t j = 0; j < count_b && !one_survey; ++j) {
         if (b.partner[static_cast<size_t>(j)] >= 0) {
@@ -556,11 +593,11 @@ void Comparer::pair_records(TrackComparison& track)
         place.b.index = j;
         place.b.record = records_b[j];
         place.b.held = b.held(records_b[j]);
-        compare_place(place);
+        compare_place(place, ignored);
     }
 }
 
-void Comparer::compare_place(PlaceComparison& place)
+void Comparer::compare_place(PlaceComparison& place, uint32_t ignored)
 {
     const SectorRecord& id = place.a.index >= 0 ? place.a.record : place.b.record;
     place.c = id.c;
@@ -573,7 +610,7 @@ void Comparer::compare_place(PlaceComparison& place)
     }
     const SectorRecord& a = place.a.record;
     const SectorRecord& b = place.b.record;
-    place.fields = record_fields(a, b);
+    place.fields = record_fields(a, b) & ~ignored;
     const bool size = a.data_size != b.data_size || place.a.held != place.b.held;
     if (!one_survey) {
         // The bytes both hold; a read that comes short (the container
@@ -619,6 +656,9 @@ void Comparer::compare_files(DiskComparison& disk)
             file.b.file = files_b[j++];
         }
         compare_file(file);
+        if (file.outcome != FileOutcome::Same) {
+            find_changes(disk, file);
+        }
         ++disk.counts.files[static_cast<size_t>(file.outcome)];
     }
 }
@@ -664,5 +704,41 @@ void Comparer::compare_file(FileComparison& file)
     if (file.outcome != FileOutcome::Same) {
         hash_file(a, data_a);
         hash_file(b, data_b);
+    }
+}
+
+void Comparer::find_changes(const DiskComparison& disk, FileComparison& file)
+{
+    // The places of both sides' data, each once, by track and sector.
+    std::vector<FileChange> filled;
+    for (const FileSide* side : {&file.a, &file.b}) {
+        if (side->present && entry_data_inside(side->file.entry)) {
+            for_each_place(entry_data_offset(side->file.entry), side->file.entry.file_size,
+                           [&](int32_t track, int32_t sector, int32_t) {
+                               filled.push_back(FileChange{track, sector, PlaceOutcome::Same});
+                           });
+        }
+    }
+    const auto by_place = [](const FileChange& x, const FileChange& y) {
+        return x.track != y.track ? x.track < y.track : x.sector < y.sector;
+    };
+    std::sort(filled.begin(), filled.end(), by_place);
+    filled.erase(std::unique(filled.begin(), filled.end(),
+                             [](const FileChange& x, const FileChange& y) {
+                                 return x.track == y.track && x.sector == y.sector;
+                             }),
+                 filled.end());
+    auto track = disk.tracks.begin();
+    for (const FileChange& place : filled) {
+        track = std::lower_bound(track, disk.tracks.end(), place.track,
+                                 [](const TrackComparison& t, int32_t number) { return t.track < number; });
+        if (track == disk.tracks.end() || track->track != place.track) {
+            continue;
+        }
+        for (const PlaceComparison& held : track->places) {
+            if (held.r == place.sector && held.outcome != PlaceOutcome::Same) {
+                file.changes.push_back(FileChange{place.track, place.sector, held.outcome});
+            }
+        }
     }
 }

@@ -141,6 +141,9 @@ struct PlaceComparison {
     int32_t first_difference = -1; // the first of them, from 0; -1 when none
     PlaceSide a;
     PlaceSide b;
+    // Of a record both sides hold: its place among the records both hold
+    // differs between A's stored order and B's.
+    bool moved = false;
 };
 
 // The most records of a track that are compared: those a lookup searches.
@@ -152,20 +155,29 @@ struct TrackComparison {
     int32_t records_b = 0;
     bool other_order = false;  // the records both sides hold are stored in another order
     bool more_records = false; // a side stores more than kComparedRecords: those after are not compared
+    // Each side's headers count that side's records of the track, and the
+    // two counts differ: the sector count is said once for the track, and
+    // is not a difference of the records both hold.
+    bool own_counts = false;
     // The places: A's records in stored order, then B's that A lacks, in
-    // B's stored order. None for a track only one side holds.
+    // B's stored order; of a track only one side holds, its records.
     std::vector<PlaceComparison> places;
 
     bool only_a() const { return records_a > 0 && records_b == 0; }
     bool only_b() const { return records_b > 0 && records_a == 0; }
     // Whether the track itself has something to say: only one side holds
-    // it, its records are in another order, or not all are compared.
-    bool noted() const { return only_a() || only_b() || other_order || more_records; }
+    // it, its records are in another order, its headers count each side's
+    // records, or not all are compared.
+    bool noted() const { return only_a() || only_b() || other_order || own_counts || more_records; }
 
     // Calls visit(place) for each place that is not the same, in order:
-    // what the renderers list of the places.
+    // what the renderers list of the places. A track only one side holds
+    // says so once, in its note, and lists none.
     template <typename Visit> void for_each_differing_place(Visit&& visit) const
     {
+        if (only_a() || only_b()) {
+            return;
+        }
         for (const PlaceComparison& place : places) {
             if (place.outcome != PlaceOutcome::Same) {
                 visit(place);
@@ -179,6 +191,14 @@ struct FilePlace {
     int32_t track = 0;
     int32_t sector = 0;
     int32_t bytes = 0; // the file's differing bytes there
+};
+
+// A place of the layout that a file's data fill, and that is not the same:
+// a place of its track whose R is the sector's number.
+struct FileChange {
+    int32_t track = 0;
+    int32_t sector = 0;
+    PlaceOutcome outcome = PlaceOutcome::Same;
 };
 
 // A file as one side's plan has it.
@@ -202,6 +222,10 @@ struct FileComparison {
     int32_t first_difference = -1;
     FileSide a;
     FileSide b;
+    // Of a file that is not the same: the places its data fill, by either
+    // side's entry, that are not the same, by track and sector and then in
+    // the order of the track's places.
+    std::vector<FileChange> changes;
 };
 
 // What a header tells of a disk, as a side stores it.
@@ -223,6 +247,7 @@ struct CompareCounts {
     int32_t tracks_only_b = 0;
     int32_t tracks_other_order = 0;
     int32_t tracks_not_all_compared = 0; // with records after the first kComparedRecords
+    int32_t tracks_own_counts = 0;       // whose headers count each side's records (TrackComparison)
     int32_t disks_both = 0;
     int32_t disks_only_a = 0;
     int32_t disks_only_b = 0;
@@ -330,9 +355,14 @@ private:
     void compare_tracks(DiskComparison& disk, bool on_a, bool on_b);
     // Pairs the records of a track both sides hold, listed by each side.
     void pair_records(TrackComparison& track);
-    void compare_place(PlaceComparison& place);
+    // Compares the records of a place, their header bytes but the ignored
+    // RecordFields.
+    void compare_place(PlaceComparison& place, uint32_t ignored);
     void compare_files(DiskComparison& disk);
     void compare_file(FileComparison& file);
+    // The places of the file's data that are not the same, of the disk's
+    // tracks.
+    static void find_changes(const DiskComparison& disk, FileComparison& file);
 
     std::unique_ptr<SurveyedSide> side_a;
     std::unique_ptr<SurveyedSide> side_b;

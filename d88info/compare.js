@@ -1,12 +1,15 @@
 // d88info --diff --html: the page's script. It reads the page only: the
 // key's words, the data- attributes of the cells (the text's words of a
-// place that differs and both sides' records of it) and each disk's bytes of
+// place that differs or moved and both sides' records of it) and of the file
+// rows (where each side's entry places the file), and each disk's bytes of
 // the places that differ (hexdump.js). It gives every cell an accessible
-// label and keyboard focus; shows the place of a cell pointed at or chosen
-// in the panel that stays in view: its words, both sides' records and both
-// sides' bytes, those that differ marked; lets it go on Escape or when
-// chosen again; and goes to the next and the previous place that differs
-// (n, p).
+// label and every map a stop of the keyboard's focus; shows the place of a
+// cell pointed at or chosen in the panel that stays in view: its words, both
+// sides' records, the files whose data fill it, and both sides' bytes, those
+// that differ marked, the two dumps scrolling together; outlines the places
+// of a chosen file and marks the files of a chosen cell; keeps a choice on
+// Enter and lets it go on Escape or a second click; and goes to the next and the previous place
+// that differs or moved (n, p).
 (function () {
   "use strict";
 
@@ -19,10 +22,12 @@
   var paths = { a: main.dataset.pathA, b: main.dataset.pathB };
   var panel = document.getElementById("detail");
   var panelText = panel.querySelector(".text");
+  var panelHolders = panel.querySelector(".holders");
   var panelBytes = panel.querySelector(".bytes");
   var hint = panelText.textContent;
   var carried = {}; // each disk's and side's spans of bytes, by "DISK:SIDE"
-  var chosen = null;
+  var chosenCell = null;
+  var chosenRow = null;
 
   // A side's record of a place, as the cell's data-a or data-b gives it.
   var kFields = ["c", "h", "r", "n", "density", "deleted", "status", "count", "size", "held", "data", "index"];
@@ -41,6 +46,19 @@
 
   function said(cell) {
     return cell.dataset.why || words[cell.dataset.s];
+  }
+
+  function button(text, action) {
+    var element = document.createElement("button");
+    element.type = "button";
+    element.textContent = text;
+    element.addEventListener("click", action);
+    return element;
+  }
+
+  // A file's row in words: its name and entry.
+  function fileName(row) {
+    return row.cells[1].textContent + " (entry " + row.dataset.entry + ")";
   }
 
   function byte(value) {
@@ -85,6 +103,7 @@
       bytes[side] = record !== null && spans ? D88Page.slice(spans, record.data, record.held) : null;
     });
     var perRow = D88Page.perRowIn(panelBytes);
+    var dumps = [];
     ["a", "b"].forEach(function (side) {
       var record = records[side];
       if (record === null) {
@@ -104,11 +123,7 @@
         var dump = D88Page.hexdump(bytes[side], { perRow: perRow, marks: differing(bytes[side], other) });
         dump.dataset.side = side;
         panelBytes.appendChild(dump);
-        // Each dump scrolls on its own, its first byte that differs in view.
-        var mark = dump.querySelector("mark");
-        if (mark !== null) {
-          dump.scrollTop = mark.getBoundingClientRect().top - dump.getBoundingClientRect().top - dump.clientHeight / 3;
-        }
+        dumps.push(dump);
         return;
       }
       caption.textContent = "This page does not carry " + name + "'s " + where + ". To cut them:";
@@ -119,6 +134,41 @@
         record.n === (record.r === 6 ? 2 : 3) && record.held === record.size;
       panelBytes.appendChild(D88Page.cutCommands(paths[side], file, record.data, record.held,
         layout ? [disk, t, record.r] : null));
+    });
+    scrollTogether(dumps);
+  }
+
+  // The two sides' dumps scroll together, row by row, the first byte that
+  // differs in view.
+  function scrollTogether(dumps) {
+    var top = 0;
+    for (var k = 0; k < dumps.length; ++k) {
+      var mark = dumps[k].querySelector("mark");
+      if (mark !== null) {
+        top = mark.getBoundingClientRect().top - dumps[k].getBoundingClientRect().top - dumps[k].clientHeight / 3;
+        break;
+      }
+    }
+    dumps.forEach(function (dump) {
+      dump.scrollTop = top;
+      // A scroll this sets on the other dump comes back as that dump's
+      // event, which is not passed on: a shorter dump, which stops short,
+      // does not hold the longer one back.
+      dump.addEventListener("scroll", function () {
+        if (dump.echo === dump.scrollTop + ":" + dump.scrollLeft) {
+          dump.echo = null;
+          return;
+        }
+        dumps.forEach(function (other) {
+          if (other !== dump) {
+            var before = other.scrollTop + ":" + other.scrollLeft;
+            other.scrollTop = dump.scrollTop;
+            other.scrollLeft = dump.scrollLeft;
+            var after = other.scrollTop + ":" + other.scrollLeft;
+            other.echo = after !== before ? after : null;
+          }
+        });
+      });
     });
   }
 
@@ -133,43 +183,140 @@
       lines.push(recordLine("A", records.a), recordLine("B", records.b));
     }
     panelText.textContent = lines.join("\n");
+    panelHolders.textContent = "";
+    holdersOf(cell).forEach(function (holder) {
+      panelHolders.appendChild(button("its data hold bytes " + holder.first + " to " + holder.last + " of " +
+        fileName(holder.row), function () {
+          holder.row.focus();
+        }));
+    });
     showBytes(cell, disk, records);
+    panel.classList.add("open");
+    // The first row that differs stands in view in the panel, however tall.
+    var mark = panelBytes.querySelector("pre.hexdump mark");
+    if (mark !== null) {
+      D88Page.showWithin(panel, mark);
+    }
+  }
+
+  // The files whose data fill a cell's place, by either side's entry.
+  function holdersOf(cell) {
+    var section = cell.closest("section.disk");
+    return section.holders[cell.dataset.t + ":" + cell.dataset.r] || [];
+  }
+
+  // A file's row in the panel: what became of it and the places of its
+  // data that are not the same, each leading to its cell.
+  function showFile(row) {
+    var cells = row.cellsOfFile;
+    panelText.textContent = fileName(row) + ": " + (cells.length > 0 ? cells.length + " places outlined on the map" :
+      "no place of its data on the map") + "; " + row.cells[2].textContent;
+    panelHolders.textContent = "";
+    panelBytes.textContent = "";
+    cells.filter(function (cell) {
+      return cell.dataset.s !== "same";
+    }).forEach(function (cell) {
+      panelHolders.appendChild(button("track " + cell.dataset.t + " sector " + cell.dataset.r + ": " +
+        words[cell.dataset.s], function () {
+          cell.focus();
+        }));
+    });
     panel.classList.add("open");
   }
 
   function clearPanel() {
     panelText.textContent = hint;
+    panelHolders.textContent = "";
     panelBytes.textContent = "";
     panel.classList.remove("open");
   }
 
+  // Choosing: a cell marks the rows of the files whose data fill it, a file
+  // outlines its places; choosing one again, or Escape, lets it go.
+  function unmark() {
+    document.querySelectorAll(".of-file, .chosen, .holds").forEach(function (element) {
+      element.classList.remove("of-file", "chosen", "holds");
+    });
+    chosenCell = null;
+    chosenRow = null;
+  }
+
   function letGo() {
-    if (chosen !== null) {
-      chosen.classList.remove("chosen");
-    }
-    chosen = null;
+    unmark();
     clearPanel();
   }
 
-  function choose(cell) {
-    letGo();
-    chosen = cell;
+  function chooseCell(cell) {
+    unmark();
+    chosenCell = cell;
     cell.classList.add("chosen");
+    holdersOf(cell).forEach(function (holder) {
+      holder.row.classList.add("holds");
+    });
     show(cell);
   }
 
+  function chooseRow(row) {
+    unmark();
+    chosenRow = row;
+    row.classList.add("chosen");
+    row.cellsOfFile.forEach(function (cell) {
+      cell.classList.add("of-file");
+    });
+    showFile(row);
+  }
+
   function restore() {
-    if (chosen !== null) {
-      show(chosen);
+    if (chosenCell !== null) {
+      show(chosenCell);
+    } else if (chosenRow !== null) {
+      showFile(chosenRow);
     } else {
       clearPanel();
     }
   }
 
-  var first = true;
-  document.querySelectorAll("section.disk .map").forEach(function (map) {
-    var rows = Array.prototype.slice.call(map.querySelectorAll(".row"));
+  // Chooses a cell or a file's row, or lets it go when it is chosen.
+  function toggle(target) {
+    if (target === chosenCell || target === chosenRow) {
+      letGo();
+    } else {
+      (target.matches("tr") ? chooseRow : chooseCell)(target);
+    }
+  }
+
+  document.querySelectorAll("section.disk").forEach(function (section) {
+    // The files of each place, by the entry of each side that has the file.
+    var files = Array.prototype.slice.call(section.querySelectorAll("table.files tbody tr"));
+    var spans = [];
+    files.forEach(function (row) {
+      row.setAttribute("tabindex", "0");
+      row.cellsOfFile = [];
+      ["a", "b"].forEach(function (side) {
+        if (row.dataset[side] !== undefined) {
+          var values = row.dataset[side].split(" ").map(Number);
+          spans.push({ row: row, track: values[0], unit: values[1], size: values[2] });
+        }
+      });
+      row.addEventListener("focus", function () {
+        if (chosenRow !== row) {
+          chooseRow(row);
+        }
+      });
+    });
+    section.holders = D88Page.filesOfPlaces(spans);
+    var map = section.querySelector(".map");
+    if (map === null) {
+      return;
+    }
+    map.querySelectorAll("i[data-s]").forEach(function (cell) {
+      holdersOf(cell).forEach(function (holder) {
+        holder.row.cellsOfFile.push(cell);
+      });
+    });
+    var rows = Array.prototype.slice.call(map.querySelectorAll(".row:not(.head)"));
     map.setAttribute("role", "grid");
+    var first = true; // each map is a stop of Tab: its first cell, then the one last focused
     rows.forEach(function (row) {
       row.setAttribute("role", "row");
       row.querySelector("b").setAttribute("role", "rowheader");
@@ -189,8 +336,14 @@
     });
     map.addEventListener("mouseleave", restore);
     map.addEventListener("focusin", function (event) {
-      if (event.target.matches("i[data-s]") && event.target !== chosen) {
-        choose(event.target);
+      if (event.target.matches("i[data-s]")) {
+        map.querySelectorAll("i[tabindex='0']").forEach(function (cell) {
+          cell.setAttribute("tabindex", "-1");
+        });
+        event.target.setAttribute("tabindex", "0");
+        if (event.target !== chosenCell) {
+          chooseCell(event.target);
+        }
       }
     });
     map.addEventListener("keydown", function (event) {
@@ -200,22 +353,24 @@
     });
   });
 
-  // A click on the chosen cell lets it go; the focus a click gives chooses.
+  // A click on what is chosen lets it go; the focus a click gives chooses.
   var wasChosen = false;
   document.addEventListener("mousedown", function (event) {
-    wasChosen = chosen !== null && event.target.closest(".map i[data-s]") === chosen;
+    var target = event.target.closest(".map i[data-s], table.files tbody tr");
+    wasChosen = target !== null && (target === chosenCell || target === chosenRow);
   });
   document.addEventListener("click", function (event) {
-    var cell = event.target.closest(".map i[data-s]");
-    if (cell === null) {
+    var target = event.target.closest(".map i[data-s], table.files tbody tr");
+    if (target === null) {
       return;
     }
     if (wasChosen) {
       letGo();
-    } else if (cell !== chosen) {
-      cell.focus();
-      if (cell !== chosen) {
-        choose(cell);
+    } else if (target !== chosenCell && target !== chosenRow) {
+      // Focus chooses; a target that had the focus already is chosen here.
+      target.focus();
+      if (target !== chosenCell && target !== chosenRow) {
+        (target.matches("tr") ? chooseRow : chooseCell)(target);
       }
     }
     wasChosen = false;
@@ -226,23 +381,26 @@
     if (event.altKey || event.ctrlKey || event.metaKey || event.target.matches("input, textarea, select")) {
       return;
     }
-    var cell = event.target.closest(".map i[data-s]");
+    var choosable = event.target.closest(".map i[data-s], table.files tbody tr");
     if (event.key === "Escape") {
       letGo();
-    } else if ((event.key === "Enter" || event.key === " ") && cell !== null) {
+    } else if ((event.key === "Enter" || event.key === " ") && choosable !== null) {
       event.preventDefault();
-      if (cell === chosen) {
-        letGo();
-      } else {
-        choose(cell);
+      if (choosable !== chosenCell && choosable !== chosenRow) {
+        toggle(choosable); // Enter never lets go: Escape does
       }
     } else if (event.key === "n" || event.key === "p") {
+      // The places that differ, and those stored at another place in their
+      // track.
       event.preventDefault();
       var active = document.activeElement;
-      D88Page.stepTo(Array.prototype.slice.call(document.querySelectorAll("main .map i[data-s]:not([data-s=same])")),
-        event.key === "n", active !== null && active.matches(".map i[data-s]") ? active : chosen);
+      D88Page.stepTo(Array.prototype.slice.call(document.querySelectorAll(
+        "main .map i[data-s]:not([data-s=same]), main .map i[data-moved]")),
+        event.key === "n", active !== null && active.matches(".map i[data-s]") ? active : chosenCell);
     }
   });
+
+  D88Page.reflowTables();
 
   var ready = [];
   document.querySelectorAll("script.d88info-bytes").forEach(function (script) {

@@ -1,11 +1,13 @@
 // d88info A B --diff --html: one page, with no file beside it and nothing to
 // fetch, of the comparison of two containers (compare.h). First the two
-// containers and the summary of the whole as the text gives it, then for
-// each disk its notes as the text gives them (the header fields that differ,
-// the tracks only one side holds or that hold their records in another
-// order, its summary line), a map of its places, a cell a place, coloured by
-// what became of it (cell_states.h), a legend that counts the outcomes, and
-// its files with theirs; and the data bytes both sides hold of the places
+// containers and the summary of the whole as the text gives it, a list of
+// the disks with what became of each, leading to its section, then for each
+// disk its notes as the text gives them (the header fields that differ, the
+// tracks only one side holds, that hold their records in another order or
+// whose headers count each side's records, its summary line), a map of its
+// places, a row a track and a column an R, a cell a place, coloured by what
+// became of it (cell_states.h), a legend that counts the outcomes, and its
+// files with theirs; and the data bytes both sides hold of the places
 // that differ, as far as the page carries them. The disks are written as the
 // comparison comes, a disk at a time; the style is the map page's (page.h)
 // and the script compare.js beside hexdump.js.
@@ -39,12 +41,14 @@ public:
     int end(const Comparison& comparison);
 
 private:
+    void print_list_item(const DiskComparison& disk);
     void print_map(const DiskComparison& disk);
     void print_files(const DiskComparison& disk);
     void print_bytes(const DiskComparison& disk, Comparer& comparer);
 
     Sink& out;
-    HoldingSink body; // the disks' sections, which follow the summary
+    HoldingSink list; // the list of the disks, which follows the summary
+    HoldingSink body; // the disks' sections, which follow the list and the key
     int64_t carried = 0;
     int failure = 0;
     std::vector<uint8_t> scratch;

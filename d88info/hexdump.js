@@ -19,8 +19,20 @@
 //                                 sector ([disk, track, sector]) is given, and tail and head's
 //
 // and what every page's maps share: moving among cells with the keys
-// (D88Page.moveInGrid) and going to the next or the previous cell of some
-// (D88Page.stepTo).
+// (D88Page.moveInGrid), going to the next or the previous cell of some
+// (D88Page.stepTo), scrolling an element that scrolls so that one inside it
+// stands in view (D88Page.showWithin), the tables that a narrow window
+// shows as lines of label and value (D88Page.reflowTables: each cell gets
+// its column's words as data-label, each table the class reflow, which the
+// style lays out so below 40em), and the files of each sector's place of the
+// fixed layout (D88Page.filesOfPlaces):
+//
+//   D88Page.filePlaces(track, unit, size)
+//                                 the places a file's data fill, from the start track and unit of its
+//                                 entry and its size: [{t, r, first, last}], its bytes first to last in
+//                                 each; null where they do not lie inside the volume
+//   D88Page.filesOfPlaces(files)  for files [{row, track, unit, size}], the files of each place:
+//                                 {"T:R": [{row, first, last}]}, a row once a place
 var D88Page = (function () {
   "use strict";
 
@@ -251,6 +263,75 @@ var D88Page = (function () {
     cells[at].focus();
   }
 
-  return { unpack: unpack, bytesOf: bytesOf, slice: slice, hexdump: hexdump, perRow: perRow, hex: hex,
+  // Scrolls holder so that element, inside it, stands in view: a third of
+  // the way down where it lay outside.
+  function showWithin(holder, element) {
+    var at = element.getBoundingClientRect();
+    var box = holder.getBoundingClientRect();
+    if (at.top < box.top || at.bottom > box.bottom) {
+      holder.scrollTop += at.top - box.top - Math.max(0, box.height - at.height) / 3;
+    }
+  }
+
+  function reflowTables() {
+    document.querySelectorAll("table").forEach(function (table) {
+      var heads = Array.prototype.map.call(table.querySelectorAll("thead th"), function (th) {
+        return th.textContent;
+      });
+      table.querySelectorAll("tbody tr").forEach(function (row) {
+        var column = 0;
+        Array.prototype.forEach.call(row.cells, function (cell) {
+          if (heads[column] !== undefined) {
+            cell.dataset.label = heads[column];
+          }
+          column += cell.colSpan;
+        });
+      });
+      table.classList.add("reflow");
+    });
+  }
+
+  // The fixed layout and the volume: tracks of 5632 bytes, sectors 1 to 5 of
+  // 1024 bytes and 6 of 512, files placed by 512-byte units.
+  var kTrackBytes = 5632;
+  var kLongSector = 1024;
+  var kUnitBytes = 512;
+  var kVolumeBytes = 84 * kTrackBytes;
+
+  function filePlaces(track, unit, size) {
+    var start = track * kTrackBytes + (unit - 1) * kUnitBytes;
+    var end = start + size;
+    if (start < 0 || end > kVolumeBytes) {
+      return null;
+    }
+    var places = [];
+    for (var t = Math.floor(start / kTrackBytes); t * kTrackBytes < end; ++t) {
+      for (var r = 1; r <= 6; ++r) {
+        var begin = t * kTrackBytes + (r - 1) * kLongSector;
+        var bytes = r === 6 ? 512 : 1024;
+        if (begin < end && begin + bytes > start) {
+          places.push({ t: t, r: r, first: Math.max(begin, start) - start, last: Math.min(begin + bytes, end) - start - 1 });
+        }
+      }
+    }
+    return places;
+  }
+
+  function filesOfPlaces(files) {
+    var holders = {};
+    files.forEach(function (file) {
+      (filePlaces(file.track, file.unit, file.size) || []).forEach(function (place) {
+        var key = place.t + ":" + place.r;
+        var list = holders[key] = holders[key] || [];
+        if (list.length === 0 || list[list.length - 1].row !== file.row) {
+          list.push({ row: file.row, first: place.first, last: place.last });
+        }
+      });
+    });
+    return holders;
+  }
+
+  return { reflowTables: reflowTables, showWithin: showWithin, filePlaces: filePlaces, filesOfPlaces: filesOfPlaces,
+    unpack: unpack, bytesOf: bytesOf, slice: slice, hexdump: hexdump, perRow: perRow, hex: hex,
     perRowIn: perRowIn, quoted: quoted, cutCommands: cutCommands, moveInGrid: moveInGrid, stepTo: stepTo };
 })();

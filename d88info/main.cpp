@@ -25,6 +25,7 @@
 #include "compare_page.h"
 #include "console.h"
 #include "manifest.h"
+#include "names.h"
 #include "page.h"
 #include "platform.h"
 #include "render.h"
@@ -297,8 +298,7 @@ int write_containers(FileSink& out, const Options& options)
 {
     const auto surveyor = std::make_unique<Surveyor>();
     // A person at a terminal that reads UTF-8 reads the names decoded, as -u shows them.
-    const Shown shown{options.tracks, options.files,
-                      options.utf8 || platform::decodes_text(platform::Stream::output)};
+    const Shown shown{options.tracks, options.files, name_reader(options.utf8) == platform::Terminal::utf8};
     const SurveyOptions wanted{options.files, options.json && options.files};
     const Format format = options.json ? Format::Json : Format::Text;
     // Text tells the containers apart by a title when there are several.
@@ -364,7 +364,7 @@ int write_comparison(FileSink& out, const Options& options)
         }
     } else {
         const Format format = options.json ? Format::Json : Format::Text;
-        const bool utf8 = options.utf8 || platform::decodes_text(platform::Stream::output);
+        const bool utf8 = name_reader(options.utf8) == platform::Terminal::utf8;
         compare_head(out, comparison, format);
         while (comparer->next_disk(comparison, disk) && out.error() == 0) {
             compare_disk(out, disk, format, utf8);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "console.h"
@@ -72,18 +73,55 @@ bool print_folder(Sink& out, const RunPlan& plan, const Digests& digests, const 
     return escaped;
 }
 
+// The path of a file of folder ("" with -d) of the current folder.
+std::string in_folder(const char* folder, const char* path)
+{
+    std::string joined = folder;
+    if (!joined.empty()) {
+        joined += '/';
+    }
+    return joined + path;
+}
+
+// Whether path, in folder of the current folder, names the container, as
+// dirpull judges it in that folder.
+bool names_container(void* user, const char* folder, const char* path)
+{
+    return platform::names_file(in_folder(folder, path).c_str(), platform::PathFrom::disk,
+                                static_cast<const platform::FileIdentity*>(user));
+}
+
+// Says of a file that dirpull does not write over the container, as dirpull
+// says it.
+void report_container(const char* folder, const char* written)
+{
+    const std::string path = in_folder(folder, written);
+    std::string shown(path.size() * 4 + 1, '\0');
+    format_shown_name(shown.data(), shown.size(), reinterpret_cast<const uint8_t*>(path.data()), path.size(),
+                      platform::terminal_of(platform::Stream::error));
+    platform::error_line("d88info: %s: %s; the manifest leaves it out\n", shown.c_str(), kIsTheContainer);
+}
+
 } // namespace
 
 bool write_manifest(Sink& out, const char* path, D88Reader& reader, const PlanOptions& options)
 {
+    // The folders are the current folder's, as dirpull's would be: a path
+    // there that names the container is not written.
+    platform::FileIdentity container;
+    const bool known = platform::file_identity(path, platform::PathFrom::command_line, &container) == 0;
+    const ContainerCheck check{known ? names_container : nullptr, &container};
     const auto run = std::make_unique<VolumeRun>(reader);
-    const auto planned = std::make_unique<RunPlan>(reader, *run, options);
+    const auto planned = std::make_unique<RunPlan>(reader, *run, options, NameCheck{}, PlaceCheck{}, check);
     RunPlan& plan = *planned;
     Digests digests(static_cast<size_t>(kMaxFolderFiles));
     bool hashed = true;
     bool escaped = false;
     while (plan.next_disk()) {
         plan.for_each_file([&](const PlannedFile& file) {
+            if (file.not_written == NotWritten::Container) {
+                report_container(plan.disk().folder, file.path);
+            }
             if (file.written() &&
                 platform::sha256(plan.data(file), file.entry.file_size,
                                  &digests[static_cast<size_t>(file.folder_index)]) != 0) {

@@ -3,9 +3,13 @@
 // data- attributes of cells, file rows and index rows. It gives every cell
 // an accessible label and keyboard focus; shows the detail of a cell pointed
 // at or chosen in the panel that stays in view, with its bytes and the files
-// that hold them; outlines the cells of a chosen file and marks the files of
-// a chosen cell; lets both go on Escape or when chosen again; goes to the
-// next and the previous cell that is not whole (n, p); and sorts the index.
+// that hold them, and keeps a chosen cell in view above the panel; outlines
+// the cells of a chosen file and marks the files of a chosen cell; Enter on
+// what is chosen keeps it and moves into its detail, Escape or a second
+// click lets it go; goes to the next and the previous cell that is not whole
+// (n, p); sorts the index; and gives each cell of a table the words of its
+// column, for a narrow window where a table's rows stand as lines of label
+// and value.
 (function () {
   "use strict";
 
@@ -19,24 +23,20 @@
     }
   });
 
-  // The fixed layout and the volume: tracks of 5632 bytes, sectors 1 to 5 of
-  // 1024 bytes and 6 of 512, files placed by 512-byte units.
-  var kTrackBytes = 5632;
-  var kLongSector = 1024;
-  var kUnitBytes = 512;
   var kHeaderBytes = 16;
-  var kVolumeBytes = 84 * kTrackBytes;
-
-  // Where sector r's place of track t begins in the volume image, and its bytes.
-  function place(t, r) {
-    return { start: t * kTrackBytes + (r - 1) * kLongSector, bytes: r === 6 ? 512 : 1024 };
-  }
 
   // The record of the disk's JSON that a cell stands for, its index and
   // where its data begin in the container: the record a lookup finds (the
   // first listed with the place's C, H, R and N), or for a place of another
   // size code the first with its C, H and R.
   function recordOf(disk, cell) {
+    if (cell.dataset.rec !== undefined) {
+      // A record stored where no lookup reaches it: the page gives its
+      // header and where its data begin.
+      var f = cell.dataset.rec.split(" ").map(Number);
+      return { record: { c: f[1], h: f[2], r: f[3], n: f[4], count: f[5], density: f[6], deleted: f[7], status: f[8],
+        data_size: f[9] }, index: f[0], data: f[10], unreached: true };
+    }
     var t = Number(cell.dataset.t);
     var track = null;
     (disk.tracks || []).forEach(function (candidate) {
@@ -127,40 +127,32 @@
       });
     });
 
-    // The files of each sector's place: entry, name and offset of the file.
+    // The files of each sector's place: entry, name and offset of the file,
+    // or that the place's record holds the file's directory entry.
     var files = Array.prototype.slice.call(section.querySelectorAll("table.files tbody tr"));
-    var holders = {};
-    var cellAt = {};
+    var spans = files.map(function (row) {
+      row.setAttribute("tabindex", "0");
+      row.cellsOfFile = [];
+      var span = { row: row, track: Number(row.cells[3].textContent), unit: Number(row.cells[4].textContent),
+        size: Number(row.cells[5].textContent) };
+      row.inside = D88Page.filePlaces(span.track, span.unit, span.size) !== null;
+      return span;
+    });
+    var holders = D88Page.filesOfPlaces(spans);
+    // The record that holds each file's directory entry, where its row says.
+    spans.forEach(function (span) {
+      var key = span.row.dataset.entryT + ":" + span.row.dataset.entryR;
+      (holders[key] = holders[key] || []).push({ row: span.row, entry: true });
+    });
     if (fixed) {
       map.querySelectorAll("i").forEach(function (cell) {
-        cellAt[cell.dataset.t + ":" + cell.dataset.r] = cell;
+        (holders[cell.dataset.t + ":" + cell.dataset.r] || []).forEach(function (holder) {
+          if (holder.row.cellsOfFile.indexOf(cell) < 0) {
+            holder.row.cellsOfFile.push(cell);
+          }
+        });
       });
     }
-    files.forEach(function (row) {
-      row.setAttribute("tabindex", "0");
-      var start = Number(row.cells[3].textContent) * kTrackBytes + (Number(row.cells[4].textContent) - 1) * kUnitBytes;
-      var size = Number(row.cells[5].textContent);
-      var end = start + size;
-      row.cellsOfFile = [];
-      row.inside = start >= 0 && end <= kVolumeBytes;
-      if (!row.inside) {
-        return;
-      }
-      for (var t = Math.floor(start / kTrackBytes); t * kTrackBytes < end; ++t) {
-        for (var r = 1; r <= 6; ++r) {
-          var p = place(t, r);
-          if (p.start < end && p.start + p.bytes > start) {
-            var key = t + ":" + r;
-            var from = Math.max(p.start, start);
-            (holders[key] = holders[key] || []).push({ row: row, first: from - start,
-              last: Math.min(p.start + p.bytes, end) - start - 1 });
-            if (cellAt[key]) {
-              row.cellsOfFile.push(cellAt[key]);
-            }
-          }
-        }
-      }
-    });
 
     function name(row) {
       return row.cells[1].textContent + " (entry " + row.dataset.entry + ")";
@@ -189,7 +181,8 @@
       caption.textContent = "This page does not carry its record's " + where + ". To cut them:";
       var file = "track" + cell.dataset.t + (fixed ? "-sector" + cell.dataset.r : "-record" + (found.index + 1)) + ".bin";
       var r = Number(cell.dataset.r);
-      var sector = fixed && record.n === (r === 6 ? 2 : 3) ? [section.dataset.disk, cell.dataset.t, r] : null;
+      var sector = fixed && !found.unreached && record.n === (r === 6 ? 2 : 3) ? [section.dataset.disk, cell.dataset.t, r] :
+        null;
       panelBytes.appendChild(D88Page.cutCommands(path, file, found.data, held, sector));
     }
 
@@ -204,6 +197,9 @@
       var found = disk !== null ? recordOf(disk, cell) : null;
       if (found !== null) {
         var record = found.record;
+        if (found.unreached) {
+          lines.push("stored as record " + (found.index + 1) + " of the track, where no lookup reaches it");
+        }
         lines.push("C H R N: " + [record.c, record.h, record.r, record.n].map(function (v) {
           return hex(v, 2);
         }).join(" ") + "; the header counts " + record.count + " sectors");
@@ -214,13 +210,14 @@
         var held = Math.max(0, Math.min(record.data_size, documents[c].bytes - found.data));
         lines.push("its header gives " + record.data_size + " data bytes" + (held < record.data_size ?
           ", of which the container holds " + held + " before it ends" : "") + "; its place takes " + wanted);
-      } else if (cell.dataset.s !== "not_reached" && !cell.dataset.why) {
+      } else if (!cell.dataset.why) {
         lines.push("no record of it is listed");
       }
       panelText.textContent = lines.join("\n");
       panelHolders.textContent = "";
       (fixed ? holders[cell.dataset.t + ":" + cell.dataset.r] || [] : []).forEach(function (holder) {
-        panelHolders.appendChild(button("holds bytes " + holder.first + " to " + holder.last + " of " + name(holder.row),
+        panelHolders.appendChild(button((holder.entry ? "holds the directory entry of " :
+          "holds bytes " + holder.first + " to " + holder.last + " of ") + name(holder.row),
           function () {
             holder.row.focus();
           }));
@@ -234,7 +231,7 @@
     function showFile(row) {
       var cells = row.cellsOfFile;
       var spoiling = cells.filter(function (cell) {
-        return cell.dataset.s !== "whole" && cell.dataset.s !== "not_reached";
+        return cell.dataset.s !== "whole";
       });
       panelText.textContent = name(row) + ": " + (row.inside ? cells.length + " sector places outlined on the map" :
         "its data lie outside the volume") + "; " + row.cells[6].textContent;
@@ -285,8 +282,22 @@
     });
   }
 
-  // Choosing: a cell marks the rows of the files that hold its bytes, a
-  // file outlines its cells; choosing one again, or Escape, lets it go.
+  // The panel at the foot of a narrow window covers the page's lower part:
+  // what is chosen there scrolls up into view above it.
+  function keepInView(element) {
+    var at = element.getBoundingClientRect();
+    var over = panel.getBoundingClientRect();
+    var covered = over.top > 0 && Math.min(at.right, over.right) > Math.max(at.left, over.left) &&
+      at.bottom > over.top && at.top < over.bottom;
+    if (covered) {
+      var margin = at.height;
+      window.scrollBy(0, Math.min(at.bottom - over.top + margin, at.top - margin));
+    }
+  }
+
+  // Choosing: a cell marks the rows of the files that hold its bytes or
+  // whose directory entries it holds, a file outlines its cells, its entry's
+  // among them; a second click, or Escape, lets it go.
   function unmark() {
     document.querySelectorAll(".of-file, .chosen, .holds").forEach(function (element) {
       element.classList.remove("of-file", "chosen", "holds");
@@ -309,6 +320,7 @@
       holder.row.classList.add("holds");
     });
     section.showCell(cell);
+    keepInView(cell);
   }
 
   function chooseRow(row) {
@@ -319,6 +331,7 @@
       cell.classList.add("of-file");
     });
     row.section.showFile(row);
+    keepInView(row);
   }
 
   // After pointing at cells, the panel shows again what is chosen.
@@ -332,14 +345,27 @@
     }
   }
 
-  // Chooses a cell or a file's row, or lets it go when it is chosen.
-  function toggle(target) {
+  // Chooses a cell or a file's row; on what is chosen, keeps it, and Enter
+  // moves into its detail once the key is up (so that no button there takes
+  // the key): to the first file or cell the detail names.
+  var entering = null;
+  function choose(target, key) {
     if (target === chosenCell || target === chosenRow) {
-      letGo();
+      entering = key === "Enter" ? target : null;
     } else {
       (target.matches("tr") ? chooseRow : chooseCell)(target);
     }
   }
+  document.addEventListener("keyup", function (event) {
+    var target = entering;
+    entering = null;
+    if (event.key === "Enter" && target !== null && (target === chosenCell || target === chosenRow)) {
+      var inside = panel.querySelector(".holders button");
+      if (inside !== null) {
+        inside.focus();
+      }
+    }
+  });
 
   // A click on what is chosen lets it go; the focus that a click gives
   // chooses.
@@ -370,7 +396,7 @@
   // map of the page.
   function step(forward) {
     var cells = Array.prototype.slice.call(
-      document.querySelectorAll("main .map i[data-s]:not([data-s=whole]):not([data-s=not_reached])"));
+      document.querySelectorAll("main .map i[data-s]:not([data-s=whole])"));
     var active = document.activeElement;
     D88Page.stepTo(cells, forward, active !== null && active.matches(".map i[data-s]") ? active : chosenCell);
   }
@@ -381,10 +407,15 @@
     }
     var choosable = event.target.closest(".map i[data-s], table.files tbody tr");
     if (event.key === "Escape") {
+      // From inside the detail, back to what was chosen.
+      var back = panel.contains(event.target) ? chosenCell || chosenRow : null;
+      if (back !== null) {
+        back.focus();
+      }
       letGo();
     } else if ((event.key === "Enter" || event.key === " ") && choosable !== null) {
       event.preventDefault();
-      toggle(choosable);
+      choose(choosable, event.key);
     } else if (event.key === "n" || event.key === "p") {
       event.preventDefault();
       step(event.key === "n");
@@ -419,6 +450,8 @@
       });
     });
   });
+
+  D88Page.reflowTables();
 
   var ready = [];
   document.querySelectorAll("section.container").forEach(function (container) {

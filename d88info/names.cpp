@@ -1,9 +1,11 @@
 #include "names.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "cp932.h"
+#include "volume_text.h"
 
 namespace {
 
@@ -69,6 +71,20 @@ int32_t name_columns(const char* shown, bool utf8)
         text += size;
     }
     return columns;
+}
+
+platform::Terminal name_reader(bool decoded)
+{
+    return decoded ? platform::Terminal::utf8 : platform::terminal_of(platform::Stream::output);
+}
+
+void print_shown_name(Sink& out, const uint8_t* name, size_t length, bool decoded, int32_t width)
+{
+    char shown[kShownNameSize];
+    const platform::Terminal reader = name_reader(decoded);
+    format_shown_name(shown, sizeof shown, name, length, reader);
+    out.format("%s%*s", shown, std::max(0, width - name_columns(shown, reader == platform::Terminal::utf8)),
+               "");
 }
 
 void print_json_text(Sink& out, const char* utf8, size_t length)

@@ -8,11 +8,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console.h"
 #include "sink.h"
 #include "volume.h"
 
 // Room for a shown name of up to kNameBufferSize bytes.
 constexpr size_t kShownNameSize = kNameBufferSize * 4 + 1;
+
+// Who reads the names of d88info's text, the one rule of every mode (the
+// listing, -l, --diff): with decoded (-u, or the page, which is UTF-8) a
+// reader of UTF-8; else what reads standard output (platform::terminal_of):
+// a file or a pipe, which gets the bytes but control bytes and backslashes
+// of their own, or a terminal, which gets them as it reads them.
+platform::Terminal name_reader(bool decoded);
+
+// A name of length bytes as d88info's text shows it to name_reader(decoded)
+// (format_shown_name, volume_text.h), padded to width columns.
+void print_shown_name(Sink& out, const uint8_t* name, size_t length, bool decoded, int32_t width);
 
 // The columns that a name shown by format_shown_name (volume_text.h) takes on a terminal: one a byte,
 // or with utf8 one a character, two for a wide one (outside ASCII and the

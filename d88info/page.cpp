@@ -58,9 +58,30 @@ void print_hash(Sink& out, const ByteHash& hash)
     out.format("<code class=\"hash\">%s</code>", hex);
 }
 
+// A record stored where no lookup reaches it, the stored'th record of its
+// track (from 0): its place among the track's records and its header's
+// fields, as the page's script reads them (data-rec), for the detail and a
+// cut of its bytes.
+struct StoredRecord {
+    int32_t stored = -1;
+    const SectorRecord* record = nullptr;
+};
+
+void print_stored(Sink& out, const StoredRecord& stored)
+{
+    if (stored.record == nullptr) {
+        return;
+    }
+    const SectorRecord& record = *stored.record;
+    out.format(" data-rec=\"%d %d %d %d %d %d %d %d %d %d %" PRId64 "\"", stored.stored, record.c, record.h,
+               record.r, record.n, record.sector_count, record.density, record.deleted, record.status,
+               record.data_size, record.data_position);
+}
+
 // A cell of the map: a sector's place (record -1), or record k of a track
 // with R r (r -1 when no record is stored there).
-void print_cell(Sink& out, CellState state, int32_t t, int32_t r, int32_t record, const char* why)
+void print_cell(Sink& out, CellState state, int32_t t, int32_t r, int32_t record, const char* why,
+                const StoredRecord& stored = {})
 {
     out.text("<i data-s=");
     out.text(id_of(row_of(state)));
@@ -79,6 +100,7 @@ void print_cell(Sink& out, CellState state, int32_t t, int32_t r, int32_t record
         print_escaped(out, why);
         out.text("\"");
     }
+    print_stored(out, stored);
     out.text("></i>");
 }
 
@@ -95,9 +117,24 @@ struct CellCount {
     int32_t of(CellState state) const { return states[static_cast<std::size_t>(state)]; }
 };
 
+// The record a place whose record no lookup reaches stands for: the first
+// stored after those listed with the place's C, H, R and N.
+StoredRecord unreached_record(const DiskSurvey& disk, int32_t t, int32_t r)
+{
+    const TrackSurvey& track = disk.tracks[static_cast<size_t>(t)];
+    for (size_t k = 0; k < track.stored_after.size(); ++k) {
+        const SectorRecord& record = track.stored_after[k];
+        if (record.c == TrackLayout::cylinder(t) && record.h == TrackLayout::head(t) && record.r == r &&
+            record.n == TrackLayout::size_code(r)) {
+            return StoredRecord{static_cast<int32_t>(track.records.size() + k), &record};
+        }
+    }
+    return StoredRecord{};
+}
+
 // The map of a disk of the fixed layout: a row per track, a cell per sector
 // place.
-void print_fixed_map(Sink& out, const DiskSurvey& disk, bool reached, CellCount& count)
+void print_fixed_map(Sink& out, const DiskSurvey& disk, CellCount& count)
 {
     // The 84 rows stand in four groups side by side, each headed by the
     // sectors' numbers.
@@ -120,14 +157,17 @@ void print_fixed_map(Sink& out, const DiskSurvey& disk, bool reached, CellCount&
         out.format("<div class=\"row\"><b>%d</b>", t);
         for (int32_t r = TrackLayout::kFirstSector; r <= TrackLayout::kLastSector; ++r) {
             const SectorTrouble& place = disk.place(t, r);
-            const CellState state = place_state(reached, place);
+            const CellState state = place_state(place);
             count.add(state);
             char words[kMessageBufferSize];
-            const bool lacking = reached && place.lack != SectorLack::None;
+            const bool lacking = place.lack != SectorLack::None;
             if (lacking) {
                 format_trouble(words, sizeof words, place);
             }
-            print_cell(out, state, t, r, -1, lacking ? words : nullptr);
+            const bool unreached =
+                place.lack == SectorLack::PastCount || place.lack == SectorLack::AfterZeroCount;
+            print_cell(out, state, t, r, -1, lacking ? words : nullptr,
+                       unreached ? unreached_record(disk, t, r) : StoredRecord{});
         }
         out.text("</div>\n");
     }
@@ -141,17 +181,17 @@ int32_t counted_records(const TrackSurvey& track)
 }
 
 // The cells of a present track on a disk of another geometry: the records
-// its first header counts (at most the search's reach), or those listed
+// its first header counts (at most the search's reach), or those stored
 // when more; usual (the count of most tracks of the disk) for a track whose
 // first header the container does not hold, and one for a track whose first
 // header counts 0.
 int32_t track_cells(const TrackSurvey& track, int32_t usual)
 {
-    const auto listed = static_cast<int32_t>(track.records.size());
+    const auto stored = static_cast<int32_t>(track.records.size() + track.stored_after.size());
     if (track.first_count < 0) {
         return usual;
     }
-    return std::max({listed, counted_records(track), 1});
+    return std::max({stored, counted_records(track), 1});
 }
 
 // The count of records that most present tracks' first headers give, or 1.
@@ -217,7 +257,7 @@ void short_words(const SectorRecord& record, int64_t length, char* words, size_t
 // The map of a disk of another geometry: a row per present track, its
 // records in stored order, and the records its first header counts that are
 // not there.
-void print_record_map(Sink& out, const DiskSurvey& disk, int64_t length, bool reached, CellCount& count)
+void print_record_map(Sink& out, const DiskSurvey& disk, int64_t length, CellCount& count)
 {
     const int32_t usual = usual_count(disk);
     int32_t widest = 1;
@@ -241,7 +281,7 @@ void print_record_map(Sink& out, const DiskSurvey& disk, int64_t length, bool re
         const auto listed = static_cast<int32_t>(track.records.size());
         for (int32_t k = 0; k < listed; ++k) {
             const SectorRecord& record = track.records[static_cast<size_t>(k)];
-            const CellState state = record_state(reached, record, length);
+            const CellState state = record_state(record, length);
             count.add(state);
             const bool short_data = state == CellState::Short;
             if (short_data) {
@@ -249,14 +289,31 @@ void print_record_map(Sink& out, const DiskSurvey& disk, int64_t length, bool re
             }
             print_cell(out, state, t, record.r, k, short_data ? words : nullptr);
         }
+        // The records stored after those listed, which no lookup reaches:
+        // after a header that counts 0, or past the end the counts set.
+        const auto stored = static_cast<int32_t>(track.stored_after.size());
+        const CellState unreached =
+            track.zero_count_at >= 0 ? CellState::AfterZeroCount : CellState::PastCount;
+        for (int32_t k = 0; k < stored; ++k) {
+            const SectorRecord& record = track.stored_after[static_cast<size_t>(k)];
+            count.add(unreached);
+            if (track.zero_count_at >= 0) {
+                std::snprintf(words, sizeof words,
+                              "after header %d, which counts 0 sectors: lookups stop there",
+                              track.zero_count_at + 1);
+            } else {
+                std::snprintf(words, sizeof words, "%s: the headers' counts end the track after %d records",
+                              row_of(CellState::PastCount).word, listed);
+            }
+            print_cell(out, unreached, t, record.r, listed + k, words, StoredRecord{listed + k, &record});
+        }
         const int32_t cells = track_cells(track, usual);
-        if (cells > listed) {
+        if (cells > listed + stored) {
             const CellState lacking = lacking_records(track, static_cast<int64_t>(disk.offset) + track.entry,
                                                       length, words, sizeof words);
-            const CellState state = reached ? lacking : CellState::NotReached;
-            for (int32_t k = listed; k < cells; ++k) {
-                count.add(state);
-                print_cell(out, state, t, -1, k, reached ? words : nullptr);
+            for (int32_t k = listed + stored; k < cells; ++k) {
+                count.add(lacking);
+                print_cell(out, lacking, t, -1, k, words);
             }
         }
         out.text("</div>\n");
@@ -271,8 +328,9 @@ void print_state_counts(Sink& out, const CellCount& count)
     for (const CellRow& row : kCellStates) {
         const int32_t cells = count.of(row.key);
         if (cells > 0) {
-            out.format("<li data-s=%s><i data-s=%s></i>%s <b>%d</b></li>", id_of(row), id_of(row),
-                       word_of(row), cells);
+            // The count stays with the words when they wrap.
+            out.format("<li data-s=%s><i data-s=%s></i><span>%s&nbsp;<b>%d</b></span></li>", id_of(row),
+                       id_of(row), word_of(row), cells);
         }
     }
     out.text("</ul>");
@@ -280,9 +338,18 @@ void print_state_counts(Sink& out, const CellCount& count)
 
 using FileCounts = int32_t[std::size(kFileStates)];
 
-void print_file_counts(Sink& out, const FileCounts& file_states)
+// The files of an index row: those dirpull extracts by state, and apart
+// from them those it does not reach, as the facts line counts them; on the
+// row of a disk it does not reach, its files by state after them.
+struct FileTally {
+    FileCounts extracted = {};
+    int32_t not_reached = 0;
+    FileCounts not_reached_states = {}; // by state, on a disk's row
+    int32_t not_ok = 0;                 // files not ok, reached or not, by which the index sorts
+};
+
+void print_state_list(Sink& out, const FileCounts& file_states, const char* separator)
 {
-    const char* separator = "";
     for (const FileStateWords& state : kFileStates) {
         const int32_t count = file_states[static_cast<std::size_t>(state.key)];
         if (count > 0) {
@@ -292,7 +359,33 @@ void print_file_counts(Sink& out, const FileCounts& file_states)
     }
 }
 
-void print_files(Sink& out, const DiskSurvey& disk)
+void print_file_counts(Sink& out, const FileTally& files)
+{
+    print_state_list(out, files.extracted, "");
+    if (files.not_reached == 0) {
+        return;
+    }
+    bool any = false;
+    for (const int32_t count : files.extracted) {
+        any = any || count > 0;
+    }
+    out.format("%s<span class=\"not-reached\" data-not-reached=%d>%d %s not reached by dirpull</span>",
+               any ? "; " : "", files.not_reached, files.not_reached,
+               files.not_reached == 1 ? "file" : "files");
+    bool states = false;
+    for (const int32_t count : files.not_reached_states) {
+        states = states || count > 0;
+    }
+    if (states) {
+        out.text(" <span class=\"of-them\">(");
+        print_state_list(out, files.not_reached_states, "");
+        out.text(")</span>");
+    }
+}
+
+// The files of the disk, each with its state; on a disk dirpull's run does
+// not reach (it ends at disk end_disk), each said not extracted beside it.
+void print_files(Sink& out, const DiskSurvey& disk, int32_t end_disk)
 {
     if (disk.files.empty()) {
         return;
@@ -305,9 +398,12 @@ void print_files(Sink& out, const DiskSurvey& disk)
     for (const FileSurvey& file : disk.files) {
         const DirEntry& entry = file.entry;
         // The name as dirpull writes it; on hover the entry's bytes, and
-        // what they read as where the name rule changed some.
-        out.format("<tr data-entry=%d data-state=%s><td>%d</td><td title=\"name ", file.entry_index,
-                   state_words(file.state).json, file.entry_index);
+        // what they read as where the name rule changed some. The row names
+        // the place of the record that holds the entry.
+        out.format(
+            "<tr data-entry=%d data-entry-t=%d data-entry-r=%d data-state=%s><td>%d</td><td title=\"name ",
+            file.entry_index, kDirectoryTrack, entry_record_sector(file.entry_index),
+            state_words(file.state).json, file.entry_index);
         print_name_bytes(out, entry.name, sizeof entry.name);
         out.text(", extension ");
         print_name_bytes(out, entry.extension, sizeof entry.extension);
@@ -324,6 +420,10 @@ void print_files(Sink& out, const DiskSurvey& disk)
             // among its words.
             EscapingSink state(out, HtmlText::Inline);
             text_file_state(state, file, disk, true);
+        }
+        if (!disk.plan.reached) {
+            out.format("<span class=\"not-extracted\">; not extracted: the run stops at disk %d</span>",
+                       end_disk);
         }
         out.text("</td></tr>\n");
     }
@@ -370,7 +470,11 @@ void print_key(Sink& out)
     out.text(
         "<section id=\"key\">\n<h2>Key</h2>\n<p>Each cell is a sector's place (tracks 0 to 83, sectors 1 to "
         "6), or on a disk of another geometry a record in stored order, as many as its track's first header "
-        "counts. Its colour and its glyph both say its state:</p>\n<ul class=\"legend key\">");
+        "counts, or as it stores when more. Its colour and its glyph both say its state: what the disk holds "
+        "there, on a disk dirpull's "
+        "run "
+        "reaches or not (one it does not reach says so once, above its map and in the index):</p>\n"
+        "<ul class=\"legend key\">");
     for (const CellRow& row : kCellStates) {
         out.format("<li data-s=%s", id_of(row));
         if (row.status_row >= 0) {
@@ -378,10 +482,12 @@ void print_key(Sink& out)
         }
         out.format("><i data-s=%s></i>%s</li>", id_of(row), word_of(row));
     }
-    out.text("</ul>\n<p>Choose a cell (click, or Enter) to see its detail and bytes and the files it holds; "
-             "choose a file to outline its cells; choose again or press Escape to let go. In a map the arrow "
-             "keys move, and <kbd>n</kbd> and <kbd>p</kbd> go to the next and the previous cell that is not "
-             "whole.</p>\n</section>\n");
+    out.text(
+        "</ul>\n<p>Choose a cell (click, or <kbd>Enter</kbd>) to see its detail and bytes and the files "
+        "it holds; choose a file to outline its cells. <kbd>Enter</kbd> on what is chosen keeps it and "
+        "moves into its detail; <kbd>Escape</kbd> lets go, and so does a second click. In a map the arrow "
+        "keys move, and <kbd>n</kbd> and <kbd>p</kbd> go to the next and the previous cell that is not "
+        "whole.</p>\n</section>\n");
 }
 
 void print_share(Sink& out, int32_t whole, int32_t cells)
@@ -399,7 +505,7 @@ constexpr size_t kDiskNameShown = D88Reader::kNameLength * 6 + 1;
 
 // The cells of an index row after its first: the share whole, the places by
 // state, the files by state and the SHA-256, closing the row.
-void print_index_cells(Sink& out, const CellCount& count, const FileCounts& file_states, const ByteHash& hash)
+void print_index_cells(Sink& out, const CellCount& count, const FileTally& file_states, const ByteHash& hash)
 {
     print_share(out, count.of(CellState::Whole), count.cells);
     out.text("</td><td>");
@@ -412,16 +518,12 @@ void print_index_cells(Sink& out, const CellCount& count, const FileCounts& file
 }
 
 // The counts by which the index sorts a row, as its attributes.
-void print_sort_keys(Sink& out, int32_t order, const CellCount& count, const FileCounts& files)
+void print_sort_keys(Sink& out, int32_t order, const CellCount& count, const FileTally& files)
 {
     const int32_t whole = count.of(CellState::Whole);
-    const int32_t lacking = count.cells - whole - count.of(CellState::NotReached);
-    int32_t spoiled = 0;
-    for (std::size_t k = 0; k < std::size(kFileStates); ++k) {
-        spoiled += kFileStates[k].key == FileState::Ok ? 0 : files[k];
-    }
+    const int32_t lacking = count.cells - whole;
     out.format(" data-order=%d data-share=%.4f data-lacking=%d data-files=%d", order,
-               count.cells == 0 ? 1.0 : static_cast<double>(whole) / count.cells, lacking, spoiled);
+               count.cells == 0 ? 1.0 : static_cast<double>(whole) / count.cells, lacking, files.not_ok);
 }
 
 } // namespace
@@ -429,7 +531,7 @@ void print_sort_keys(Sink& out, int32_t order, const CellCount& count, const Fil
 struct Page::IndexDisk {
     ByteHash hash;
     CellCount count;
-    FileCounts file_states = {};
+    FileTally files;
     char name[kDiskNameShown] = {};
     bool reached = true;
 };
@@ -441,6 +543,7 @@ struct Page::IndexContainer {
     int32_t disks = 0;
     size_t first_disk = 0; // its first row of disks
     ByteHash hash;
+    RunFacts run; // dirpull's run over its disks, as the facts line counts it
     // The bytes it carries: every one, or the data of records not whole.
     std::vector<uint8_t> bytes;
     std::vector<ByteSpan> spoiled;
@@ -538,6 +641,7 @@ void Page::add(const ContainerSurvey& container)
     index.length = container.length;
     index.disks = container.disk_count();
     index.hash = container.hash;
+    index.run = container.run;
     index.first_disk = disks.size();
     index.bytes = container.bytes;
     index.spoiled = container.spoiled;
@@ -579,8 +683,11 @@ void Page::add_disk(const ContainerSurvey& container, const DiskSurvey& disk, In
     html_name(index.name, sizeof index.name, bytes_of(disk.name.data()), disk.name.size());
     index.reached = disk.plan.reached;
     for (const FileSurvey& file : disk.files) {
-        ++index.file_states[static_cast<std::size_t>(file.state)];
+        const auto state = static_cast<std::size_t>(file.state);
+        ++(index.reached ? index.files.extracted : index.files.not_reached_states)[state];
+        index.files.not_ok += file.state == FileState::Ok ? 0 : 1;
     }
+    index.files.not_reached = index.reached ? 0 : static_cast<int32_t>(disk.files.size());
     body.format("<section class=\"disk\" id=\"c%d-d%d\" data-container=%d data-disk=%d data-reached=%d>\n"
                 "<h3>Disk %d <q>[%s]</q> <a class=\"back\" href=\"#i-c%d-d%d\">to the index</a></h3>\n"
                 "<pre class=\"facts\">",
@@ -595,14 +702,14 @@ void Page::add_disk(const ContainerSurvey& container, const DiskSurvey& disk, In
     print_run_note(body, disk, container.run, container.disk_count());
     body.text("<div class=\"body\">\n");
     if (other_geometry(disk)) {
-        print_record_map(body, disk, container.length, index.reached, index.count);
+        print_record_map(body, disk, container.length, index.count);
     } else {
-        print_fixed_map(body, disk, index.reached, index.count);
+        print_fixed_map(body, disk, index.count);
     }
     body.text("<div class=\"side\">\n<h4>Legend</h4>");
     print_state_counts(body, index.count);
     body.text("\n</div>\n</div>\n");
-    print_files(body, disk);
+    print_files(body, disk, container.run.end_disk);
     body.text("</section>\n");
 }
 
@@ -641,27 +748,30 @@ void Page::print_index()
             for (std::size_t k = 0; k < kCellStateCount; ++k) {
                 all.count.states[k] += disk.count.states[k];
             }
-            for (std::size_t k = 0; k < std::size(kFileStates); ++k) {
-                all.file_states[k] += disk.file_states[k];
-            }
+            all.files.not_ok += disk.files.not_ok;
         }
+        // The files as the facts line counts them: those dirpull extracts
+        // by state, and how many it does not reach.
+        std::copy(std::begin(container.run.by_state), std::end(container.run.by_state),
+                  std::begin(all.files.extracted));
+        all.files.not_reached = container.run.files_not_reached;
         out.text("<tbody class=\"container\"");
-        print_sort_keys(out, order, all.count, all.file_states);
+        print_sort_keys(out, order, all.count, all.files);
         out.format(
             ">\n<tr class=\"container\" data-opened=1 id=\"i-c%d\"><th scope=\"row\"><a href=\"#c%d\">",
             order, order);
         print_escaped(out, container.path.c_str());
         out.format("</a> <small>%d %s, %" PRId64 " bytes</small></th><td>", container.disks,
                    container.disks == 1 ? "disk" : "disks", container.length);
-        print_index_cells(out, all.count, all.file_states, container.hash);
+        print_index_cells(out, all.count, all.files, container.hash);
         for (int32_t d = 0; d < container.disks; ++d) {
             const IndexDisk& disk = disks[container.first_disk + static_cast<size_t>(d)];
             out.text("<tr class=\"disk\"");
-            print_sort_keys(out, d, disk.count, disk.file_states);
+            print_sort_keys(out, d, disk.count, disk.files);
             out.format(" id=\"i-c%d-d%d\"><td><a href=\"#c%d-d%d\">disk %d <q>[%s]</q></a>%s</td><td>", order,
                        d, order, d, d, disk.name,
-                       disk.reached ? "" : " <small>not reached by dirpull</small>");
-            print_index_cells(out, disk.count, disk.file_states, disk.hash);
+                       disk.reached ? "" : " <small class=\"unreached\">not reached by dirpull</small>");
+            print_index_cells(out, disk.count, disk.files, disk.hash);
         }
         out.text("</tbody>\n");
     }

@@ -40,12 +40,11 @@ void print_field_words(Sink& out, uint32_t fields, const MarkRow<Field> (&rows)[
 
 // ---- text ----
 
-// A name as the text shows it: escaped, or with utf8 decoded.
+// A name as the text of every mode shows it (name_reader): with utf8
+// decoded, else as standard output's reader takes it.
 void print_name(Sink& out, const std::string& name, bool utf8)
 {
-    char shown[kShownNameSize];
-    format_shown_name(shown, sizeof shown, reinterpret_cast<const uint8_t*>(name.data()), name.size(), utf8);
-    out.text(shown);
+    print_shown_name(out, reinterpret_cast<const uint8_t*>(name.data()), name.size(), utf8, 0);
 }
 
 void print_disk_name(Sink& out, const DiskComparison& disk, bool utf8)
@@ -87,8 +86,8 @@ void print_other_counts(Sink& out, const CompareCounts& counts, const DiskCompar
                    plural(counts.headers_differ, "disk", "disks"));
     }
     const int32_t tracks[] = {counts.tracks_only_a, counts.tracks_only_b, counts.tracks_other_order,
-                              counts.tracks_not_all_compared};
-    const char* const words[] = {"only in A", "only in B", "in another order",
+                              counts.tracks_own_counts, counts.tracks_not_all_compared};
+    const char* const words[] = {"only in A", "only in B", "in another order", "with another sector count",
                                  "with records after the first 256 not compared"};
     const char* separator = "; tracks: ";
     for (std::size_t k = 0; k < std::size(tracks); ++k) {
@@ -275,6 +274,10 @@ void print_track_notes(Sink& out, int32_t disk, const TrackComparison& track)
     if (track.other_order) {
         out.format("disk %d track %d: records stored in another order\n", disk, track.track);
     }
+    if (track.own_counts) {
+        out.format("disk %d track %d: sector count %d in A, %d in B: each side's headers count its records\n",
+                   disk, track.track, track.records_a, track.records_b);
+    }
     if (track.more_records) {
         out.format("disk %d track %d: more than %d records; those after the %dth are not compared\n", disk,
                    track.track, kComparedRecords, kComparedRecords);
@@ -395,6 +398,15 @@ void print_file_words(Sink& out, const FileComparison& file, bool utf8)
             print_entry_field(out, field.key, file, utf8);
             separator = "; ";
         }
+    }
+    if (!file.changes.empty()) {
+        out.format("%splaces that differ: ", separator);
+        for (std::size_t k = 0; k < file.changes.size(); ++k) {
+            const FileChange& change = file.changes[k];
+            out.format("%strack %d sector %d (%s)", k == 0 ? "" : ", ", change.track, change.sector,
+                       row_of(kPlaceOutcomes, change.outcome).word);
+        }
+        separator = "; ";
     }
     if (file.outcome != FileOutcome::Same) {
         out.format("%ssha256", separator);
@@ -526,12 +538,13 @@ void print_json_counts(Sink& out, const CompareCounts& counts)
     print_json_outcomes(out, counts.places, kPlaceOutcomes);
     out.text(",\"files\":");
     print_json_outcomes(out, counts.files, kFileOutcomes);
-    out.format(",\"tracks_only_a\":%d,\"tracks_only_b\":%d,\"tracks_other_order\":%d,"
-               "\"tracks_not_all_compared\":%d,\"headers_differ\":%d,\"disks_both\":%d,\"disks_only_a\":%d,"
-               "\"disks_only_b\":%d}",
-               counts.tracks_only_a, counts.tracks_only_b, counts.tracks_other_order,
-               counts.tracks_not_all_compared, counts.headers_differ, counts.disks_both, counts.disks_only_a,
-               counts.disks_only_b);
+    out.format(
+        ",\"tracks_only_a\":%d,\"tracks_only_b\":%d,\"tracks_other_order\":%d,"
+        "\"tracks_own_counts\":%d,\"tracks_not_all_compared\":%d,\"headers_differ\":%d,\"disks_both\":%d,"
+        "\"disks_only_a\":%d,\"disks_only_b\":%d}",
+        counts.tracks_only_a, counts.tracks_only_b, counts.tracks_other_order, counts.tracks_own_counts,
+        counts.tracks_not_all_compared, counts.headers_differ, counts.disks_both, counts.disks_only_a,
+        counts.disks_only_b);
 }
 
 void print_json_disk_side(Sink& out, const DiskSide& side)
@@ -632,6 +645,13 @@ void print_json_file(Sink& out, const FileComparison& file)
     print_json_marks(out, file.fields, kEntryFields);
     out.format(",\"state_changed\":%s", file.state_changed ? "true" : "false");
     print_json_difference(out, file.differing, file.a.has_data && file.b.has_data, file.first_difference);
+    out.text(",\"changes\":[");
+    for (std::size_t k = 0; k < file.changes.size(); ++k) {
+        const FileChange& change = file.changes[k];
+        out.format("%s{\"track\":%d,\"sector\":%d,\"outcome\":\"%s\"}", k == 0 ? "" : ",", change.track,
+                   change.sector, row_of(kPlaceOutcomes, change.outcome).json);
+    }
+    out.put(']');
     print_json_sides(out, file.a, file.b, print_json_file_side);
 }
 
@@ -650,9 +670,10 @@ void json_disk(Sink& out, const DiskComparison& disk)
         if (track.noted()) {
             const char* only = track.only_a() ? "\"a\"" : track.only_b() ? "\"b\"" : "null";
             out.format("%s{\"track\":%d,\"records_a\":%d,\"records_b\":%d,\"only\":%s,\"other_order\":%s,"
-                       "\"more_records\":%s}",
+                       "\"own_counts\":%s,\"more_records\":%s}",
                        separator, track.track, track.records_a, track.records_b, only,
-                       track.other_order ? "true" : "false", track.more_records ? "true" : "false");
+                       track.other_order ? "true" : "false", track.own_counts ? "true" : "false",
+                       track.more_records ? "true" : "false");
             separator = ",";
         }
     }

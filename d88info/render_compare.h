@@ -19,8 +19,8 @@ void compare_disk(Sink& out, const DiskComparison& disk, Format format, bool utf
 
 // What the page of a comparison takes from the text, each as the text says
 // it. A disk's notes: the lines of its header fields and of its tracks that
-// only one side holds or that hold their records in another order, and its
-// summary line.
+// only one side holds, that hold their records in another order or whose
+// headers count each side's records, and its summary line.
 void compare_disk_notes(Sink& out, const DiskComparison& disk, bool utf8);
 
 // A place's line without the disk and the line break: "track T sector R

@@ -129,8 +129,9 @@ void print_json_file(Sink& out, const FileSurvey& facts)
         } else {
             out.text("null");
         }
-        out.format(",\"deleted\":%d,\"deleted_data\":%s}", marks.deleted,
-                   marks.deleted == kDeletedDataMark ? "true" : "false");
+        out.format(",\"deleted\":%d,\"deleted_data\":%s,\"directory_entry\":%s}", marks.deleted,
+                   marks.deleted == kDeletedDataMark ? "true" : "false",
+                   place.holds_entry ? "true" : "false");
     }
     out.text("],\"replaces_entry\":");
     print_json_number_or_null(out, file.replaces_entry);

@@ -83,6 +83,47 @@ void print_media_note(Sink& out, const DiskSurvey& disk)
     out.format(", up to %d data bytes a track\n", disk.largest_track_bytes);
 }
 
+// What a sector's header tells of trouble: the status by its usual meaning,
+// the deleted-data byte.
+void print_place_marks(Sink& out, const RecordMarks& marks)
+{
+    const char* meaning = sector_status_meaning(marks.status);
+    if (meaning != nullptr) {
+        out.format("%s (status 0x%02X)", meaning, static_cast<unsigned>(marks.status));
+    } else if (marks.status != 0) {
+        out.format("status 0x%02X", static_cast<unsigned>(marks.status));
+    }
+    if (marks.deleted != 0) {
+        out.format("%s", marks.status != 0 ? ", " : "");
+        if (marks.deleted == kDeletedDataMark) {
+            out.format("deleted data (0x%02X)", static_cast<unsigned>(marks.deleted));
+        } else {
+            out.format("deleted-data byte 0x%02X", static_cast<unsigned>(marks.deleted));
+        }
+    }
+}
+
+// The records of the directory that carry marks: every file listed in one
+// of them is flagged, its name, start and size being that record's bytes.
+void print_directory_marks(Sink& out, const DiskSurvey& disk)
+{
+    const char* separator = "     ! the directory is read from records that carry marks: ";
+    bool any = false;
+    for (int32_t r = kDirectoryFirstSector; r <= TrackLayout::kLastSector; ++r) {
+        const SectorTrouble& place = disk.place(kDirectoryTrack, r);
+        if (!place.found() || !place.marks.flagged()) {
+            continue;
+        }
+        out.format("%strack %d sector %d ", separator, kDirectoryTrack, r);
+        print_place_marks(out, place.marks);
+        separator = ", ";
+        any = true;
+    }
+    if (any) {
+        out.text("\n");
+    }
+}
+
 // Names the track inside which the container ends, whatever else departs.
 void print_end_note(Sink& out, const DiskSurvey& disk)
 {
@@ -150,6 +191,7 @@ void print_disk_notes(Sink& out, const DiskSurvey& disk, int64_t length)
         out.format(")\n");
     }
     print_end_note(out, disk);
+    print_directory_marks(out, disk);
     if (!disk.directory_complete()) {
         const TrackSurvey& track = disk.tracks[kDirectoryTrack];
         out.format("     ! no complete directory on track %d: %d of %d bytes read", kDirectoryTrack,
@@ -215,35 +257,6 @@ void print_track_lines(Sink& out, const DiskSurvey& disk)
     }
 }
 
-// What a sector's header tells of trouble: the status by its usual meaning,
-// the deleted-data byte.
-void print_place_marks(Sink& out, const RecordMarks& marks)
-{
-    const char* meaning = sector_status_meaning(marks.status);
-    if (meaning != nullptr) {
-        out.format("%s (status 0x%02X)", meaning, static_cast<unsigned>(marks.status));
-    } else if (marks.status != 0) {
-        out.format("status 0x%02X", static_cast<unsigned>(marks.status));
-    }
-    if (marks.deleted != 0) {
-        out.format("%s", marks.status != 0 ? ", " : "");
-        if (marks.deleted == kDeletedDataMark) {
-            out.format("deleted data (0x%02X)", static_cast<unsigned>(marks.deleted));
-        } else {
-            out.format("deleted-data byte 0x%02X", static_cast<unsigned>(marks.deleted));
-        }
-    }
-}
-
-// A name of length bytes, padded to width columns.
-void print_name(Sink& out, const uint8_t* name, size_t length, bool utf8, int32_t width)
-{
-    char shown[kShownNameSize];
-    // Without -u as the terminal, if any, reads it.
-    format_shown_name(shown, sizeof shown, name, length,
-                      utf8 ? platform::Terminal::utf8 : platform::terminal_of(platform::Stream::output));
-    out.format("%s%*s", shown, std::max(0, width - name_columns(shown, utf8)), "");
-}
 
 const uint8_t* bytes_of(const char* text)
 {
@@ -273,9 +286,19 @@ void print_file_state(Sink& out, const FileSurvey& facts, const DiskSurvey& disk
     }
     if (!file.flagged.empty()) {
         out.text(file.state == FileState::Flagged ? ": " : "; flagged: ");
+        // The record of its directory entry comes first; the places of its
+        // data are named as such only after it.
+        const bool entry = file.flagged.front().holds_entry;
         for (size_t k = 0; k < file.flagged.size(); ++k) {
             const FlaggedPlace& place = file.flagged[k];
-            out.format("%strack %d sector %d ", k == 0 ? "" : ", ", place.track, place.sector);
+            if (place.holds_entry) {
+                out.text("its directory entry: ");
+            } else if (entry) {
+                out.text(k == 1 ? "; its data: " : ", ");
+            } else if (k > 0) {
+                out.text(", ");
+            }
+            out.format("track %d sector %d ", place.track, place.sector);
             print_place_marks(out, place.marks);
         }
     }
@@ -293,13 +316,13 @@ void print_file_state(Sink& out, const FileSurvey& facts, const DiskSurvey& disk
             out.text(" of the same name");
         } else {
             out.text(", ");
-            print_name(out, bytes_of(other->data()), other->size(), utf8, 0);
+            print_shown_name(out, bytes_of(other->data()), other->size(), utf8, 0);
             out.text(", which the file system takes for the same name");
         }
     }
     if (facts.name_split) {
         out.format("; the name rule wrote '#' for the second byte of a Shift-JIS character: the name reads ");
-        print_name(out, bytes_of(facts.stored_name.data()), facts.stored_name.size(), utf8, 0);
+        print_shown_name(out, bytes_of(facts.stored_name.data()), facts.stored_name.size(), utf8, 0);
     }
 }
 
@@ -325,7 +348,7 @@ void print_file_lines(Sink& out, const DiskSurvey& disk, bool utf8)
     for (const FileSurvey& file : disk.files) {
         const DirEntry& entry = file.entry;
         out.format("     %5d ", file.entry_index);
-        print_name(out, bytes_of(file.name.data()), file.name.size(), utf8, kNameColumns);
+        print_shown_name(out, bytes_of(file.name.data()), file.name.size(), utf8, kNameColumns);
         out.format(" [%s] %5d %4d ", entry_type(entry), entry.start_track, entry.start_unit);
         if (entry_is_binary(entry)) {
             out.format("%04X", entry.load_address);
@@ -354,7 +377,7 @@ void print_disk_text(Sink& out, const DiskSurvey& disk, int64_t length, const Sh
     }
     out.format(" %6d %-6s %-9s [", disk.tracks_present, disk.fixed_layout() ? "yes" : "no",
                disk.directory_complete() ? "yes" : "no");
-    print_name(out, bytes_of(disk.name.data()), disk.name.size(), shown.utf8, 0);
+    print_shown_name(out, bytes_of(disk.name.data()), disk.name.size(), shown.utf8, 0);
     out.format("]\n");
     print_disk_notes(out, disk, length);
     if (shown.tracks && disk.readable) {

@@ -132,6 +132,20 @@ void survey_track(D88Reader& reader, int32_t t, TrackScratch& scratch, DiskSurve
         }
     }
     track.records.assign(scratch.records.begin(), scratch.records.begin() + records);
+    // Records stored after those listed, where the walk of the listing ends
+    // before the track's bytes do, or at a header that counts 0.
+    const SectorRecord* walked_last =
+        scan.records > 0 ? &scratch.records[static_cast<size_t>(scan.records - 1)] : nullptr;
+    if (track.zero_count_at >= 0 ||
+        (walked_last != nullptr && !scan.container_ends &&
+         walked_last->data_position + walked_last->data_size + D88Reader::kSectorHeaderSize <=
+             reader.track_end(t))) {
+        const RecordScan stored = reader.read_stored_records(t, scratch.records.data(), kSearchedRecords);
+        if (stored.records > records) {
+            track.stored_after.assign(scratch.records.begin() + records,
+                                      scratch.records.begin() + stored.records);
+        }
+    }
     if (ends) {
         track.marks |= kMarkEnds;
     }
@@ -418,7 +432,7 @@ int Surveyor::open(const char* path, int64_t* length)
 {
     pass.reset();
     errno = 0;
-    if (!container->open_stream(platform::open_file(path, "rb"))) {
+    if (!container->open_stream(platform::open_file(path, platform::PathFrom::command_line, "rb"))) {
         return errno != 0 ? errno : EIO;
     }
     *length = container->container_size();

@@ -47,6 +47,11 @@ struct TrackSurvey {
     // The records listed, in stored order: at most kSearchedRecords, those
     // the lookups see.
     std::vector<SectorRecord> records;
+    // The records stored after them that no lookup reaches, in stored order,
+    // from a header that counts 0 sectors on or past the end the headers'
+    // counts set, up to where the next track or the disk begins: at most
+    // kSearchedRecords records in all with those listed.
+    std::vector<SectorRecord> stored_after;
 };
 
 // A file of the directory: what dirpull's plan makes of it, and how d88info

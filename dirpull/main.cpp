@@ -158,15 +158,17 @@ void report_unindexed(const char* path)
     }
 }
 
-// With -f, the plan asks whether a name is taken at the moment it plans the
-// file, and the answer is an attempt to create the file new by that name: a
-// free name costs nothing beyond the file's own open. The stream waits here
-// for extract_entry. Nothing is created while the disk's folder could not be
-// entered.
+// The plan asks at the moment it plans a file whether its path is free (with
+// -f) or names the container being read (without), and the answer comes from
+// an attempt to create the file new by that path: a free path costs nothing
+// beyond the file's own open, and only a path in use is looked at for the
+// container's identity. The stream waits here for extract_entry. Nothing is
+// created while the disk's folder could not be entered.
 struct Creation {
-    bool allowed = false; // the current folder is the disk's
-    FILE* out = nullptr;  // the file created by the name last found free
-    int error = 0;        // or why it could not be created
+    bool allowed = false;                              // the current folder is the disk's
+    const platform::FileIdentity* container = nullptr; // of the container being read, when known
+    FILE* out = nullptr;                               // the file created by the path last tried
+    int error = 0;                                     // or why it could not be created
 };
 
 bool taken_by_creating(void* user, const char* name)
@@ -179,29 +181,25 @@ bool taken_by_creating(void* user, const char* name)
     return created.error == EEXIST;
 }
 
-// Opens the planned file's path, new, for writing: with -f the file created
-// as the plan found its name free. A path already taken is written over,
-// unless it is the container being read (also through a link). Null, after
-// saying why, when there is no file to write.
-FILE* open_output(const char* name, Creation* created, const platform::FileIdentity* container)
+// The disk's folder is the current folder whenever the plan asks.
+bool container_by_creating(void* user, const char* /*folder*/, const char* path)
 {
-    FILE* out = nullptr;
-    int error = 0;
-    if (created != nullptr) {
-        out = created->out;
-        error = created->error;
-        created->out = nullptr;
-    } else {
-        error = platform::create_new_file(name, &out);
-        if (error == EEXIST) {
-            if (platform::names_file(name, container)) {
-                platform::error_line("dirpull: %s: is the container being read; not overwritten\n",
-                                     ShownName(name).text);
-                return nullptr;
-            }
-            out = platform::open_file(name, "wb");
-            error = out == nullptr ? errno : 0;
-        }
+    const Creation& created = *static_cast<const Creation*>(user);
+    return taken_by_creating(user, path) &&
+           platform::names_file(path, platform::PathFrom::disk, created.container);
+}
+
+// Opens the planned file's path for writing: the file created as the plan
+// tried its path, or else, without -f, the file already there, written over.
+// Null, after saying why, when there is no file to write.
+FILE* open_output(const char* name, Creation* created)
+{
+    FILE* out = created->out;
+    int error = created->error;
+    created->out = nullptr;
+    if (out == nullptr && error == EEXIST) {
+        out = platform::open_file(name, platform::PathFrom::disk, "wb");
+        error = out == nullptr ? errno : 0;
     }
     if (out == nullptr) {
         complain_errno(name, error);
@@ -211,8 +209,7 @@ FILE* open_output(const char* name, Creation* created, const platform::FileIdent
 
 // Writes one file of the plan into the current folder. False when the file
 // was not written whole.
-bool extract_entry(const RunPlan& plan, const PlannedFile& file, Creation* created,
-                   const platform::FileIdentity* container)
+bool extract_entry(const RunPlan& plan, const PlannedFile& file, Creation* created)
 {
     const DirEntry& entry = file.entry;
     const char* name = file.path;
@@ -227,10 +224,19 @@ bool extract_entry(const RunPlan& plan, const PlannedFile& file, Creation* creat
                              kLongestName);
         return false;
     }
+    if (file.not_written == NotWritten::Container) {
+        platform::error_line("dirpull: %s: %s\n", ShownName(name).text, kIsTheContainer);
+        return false;
+    }
+    if (file.not_written == NotWritten::FolderName) {
+        // The plan tried no file by a folder's own name: the system says why
+        // none can be made.
+        created->error = platform::create_new_file(name, &created->out);
+    }
     // The probe: creating the file must succeed before the entry is listed.
     // The same stream then writes the data. A folder's own name fails here,
     // as the plan foresees, with the system's reason.
-    FILE* out = open_output(name, created, container);
+    FILE* out = open_output(name, created);
     if (out == nullptr) {
         return false;
     }
@@ -263,13 +269,12 @@ int main(int argc, char** argv)
         }
     }
 
-    if (!reader.open_stream(platform::open_file(argv[1], "rb"))) {
+    if (!reader.open_stream(platform::open_file(argv[1], platform::PathFrom::command_line, "rb"))) {
         platform::error_line("%s", platform::ShownText(platform::Stream::error, kCannotOpen).text);
         return 1;
     }
     platform::FileIdentity identity;
-    const platform::FileIdentity* container =
-        platform::file_identity(argv[1], &identity) == 0 ? &identity : nullptr;
+    const bool known = platform::file_identity(argv[1], platform::PathFrom::command_line, &identity) == 0;
     options.one_folder = !use_subdirectories;
     options.record_marks = false;
     if (use_subdirectories) {
@@ -278,10 +283,11 @@ int main(int argc, char** argv)
 
     bool failed = false;
     // With -f, a name is taken by anything the folder holds, from before the
-    // run or from it.
+    // run or from it; without, only the container's own path is not written.
     Creation created;
-    static RunPlan plan(reader, Run, options, NameCheck{taken_by_creating, &created});
-    Creation* const renamed = options.rename_duplicates ? &created : nullptr;
+    created.container = known ? &identity : nullptr;
+    static RunPlan plan(reader, Run, options, NameCheck{taken_by_creating, &created}, PlaceCheck{},
+                        ContainerCheck{container_by_creating, &created});
     while (plan.next_disk()) {
         const DiskPlan& disk = plan.disk();
         if (disk.ends_run()) {
@@ -307,7 +313,7 @@ int main(int argc, char** argv)
         created.allowed = entered;
         plan.for_each_file([&](const PlannedFile& file) {
             if (entered) {
-                failed = !extract_entry(plan, file, renamed, container) || failed;
+                failed = !extract_entry(plan, file, &created) || failed;
             }
         });
         if (use_subdirectories && entered) {

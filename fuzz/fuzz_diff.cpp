@@ -78,7 +78,8 @@ void check_swapped(const CompareCounts& ab, const CompareCounts& ba)
         FUZZ_CHECK(files(ab, o) == files(ba, o));
     }
     FUZZ_CHECK(files(ab, FileOutcome::OnlyA) == files(ba, FileOutcome::OnlyB));
-    FUZZ_CHECK(ab.tracks_only_a == ba.tracks_only_b && ab.tracks_other_order == ba.tracks_other_order);
+    FUZZ_CHECK(ab.tracks_only_a == ba.tracks_only_b && ab.tracks_other_order == ba.tracks_other_order &&
+               ab.tracks_own_counts == ba.tracks_own_counts);
     FUZZ_CHECK(ab.disks_only_a == ba.disks_only_b && ab.headers_differ == ba.headers_differ);
 }
 

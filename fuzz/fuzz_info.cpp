@@ -58,6 +58,7 @@ void check_files(const DiskSurvey& disk, const std::vector<d88test::model::File>
         for (size_t f = 0; f < model.flags.size(); ++f) {
             FUZZ_CHECK(file.flagged[f].track == model.flags[f].first &&
                        file.flagged[f].sector == model.flags[f].second);
+            FUZZ_CHECK(file.flagged[f].holds_entry == (model.entry_flagged && f == 0));
         }
         if (file.state != FileState::Outside) {
             FUZZ_CHECK(same_hash(file.data_hash, model.bytes.data(), model.bytes.size()));
@@ -79,10 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(same_hash(survey.hash, data, size));
     FUZZ_CHECK(static_cast<int64_t>(size) > Page::kEveryByte
                    ? survey.bytes.empty()
-                   : survey.bytes.size() == size && std::equal(survey.bytes.begin(), survey.bytes.end(), data));
+                   : survey.bytes.size() == size &&
+                         std::equal(survey.bytes.begin(), survey.bytes.end(), data));
     int64_t spoiled = 0;
     for (const ByteSpan& span : survey.spoiled) {
-        FUZZ_CHECK(span.offset >= 0 && span.offset + static_cast<int64_t>(span.bytes.size()) <= survey.length);
+        FUZZ_CHECK(span.offset >= 0 &&
+                   span.offset + static_cast<int64_t>(span.bytes.size()) <= survey.length);
         FUZZ_CHECK(std::equal(span.bytes.begin(), span.bytes.end(), data + span.offset));
         spoiled += static_cast<int64_t>(span.bytes.size());
     }

@@ -72,6 +72,7 @@ void check_against_model(const VolumeRun& run, const PlannedFile& file, const d8
         flags.emplace_back(file.flagged[k].track, file.flagged[k].sector);
     }
     FUZZ_CHECK(flags == truth.flags);
+    FUZZ_CHECK((file.flagged_count > 0 && file.flagged[0].holds_entry) == truth.entry_flagged);
 }
 
 // The paths of the plan's current folder against the model's folder.

@@ -9,7 +9,14 @@ namespace platform {
 
 const char* shown_text(Stream stream, const char* sjis, char* buffer, size_t size)
 {
-    if (!decodes_text(stream)) {
+    const Terminal terminal = terminal_of(stream);
+    if (terminal == Terminal::other) {
+        // Cut to the buffer's whole characters rather than give the terminal a byte it acts on.
+        escape_cp932(reinterpret_cast<const uint8_t*>(sjis), std::strlen(sjis), Escaping::text,
+                     escaped_c1(terminal), buffer, size, nullptr);
+        return size > 0 ? buffer : sjis;
+    }
+    if (terminal != Terminal::utf8) {
         return sjis;
     }
     size_t length = 0;

@@ -10,8 +10,10 @@
 //     the system does not have it);
 //   - Windows: a console, which gets the text through a pipe and a thread
 //     that writes it as UTF-16 (WriteConsoleW), whatever the code page.
-// No byte of a disk that a terminal would act on reaches one raw: a name's
-// control bytes are shown as \xNN (terminal_acts_on says which).
+// No byte that a terminal would act on reaches one raw: a name's control
+// bytes are shown as \xNN, and on a terminal that does not read UTF-8 the
+// bytes of 0x80 to 0x9F that it may take for controls, of a name and of the
+// programs' own text alike (escaped_c1 says which).
 // On Windows the command line is taken as typed (UTF-16); a path from it
 // reaches the file system as it was typed, a name of a disk as its code page
 // 932 decoding, as a Japanese Windows decodes it.
@@ -20,6 +22,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "cp932.h"
 
 namespace platform {
 
@@ -36,15 +40,25 @@ enum class Terminal : uint8_t {
 // What reads stream, as start_program found it.
 Terminal terminal_of(Stream stream);
 
-// Whether a terminal of the kind, given byte raw, may act on it rather than
-// show it: C0 (0x00 to 0x1F) and DEL on every one, and C1 (0x80 to 0x9F) on
-// one that does not read Shift-JIS, where such a byte leads no character. A
-// name's bytes for which this holds are shown as \xNN. Without a terminal,
-// the rule of the programs' own lines: C0 and DEL.
-inline bool terminal_acts_on(Terminal terminal, uint8_t byte)
+// The bytes of 0x80 to 0x9F (C1 controls, to a terminal that does not read
+// them as parts of characters) that a terminal of the kind gets as \xNN:
+// none for a file or a pipe; on a terminal that reads Shift-JIS, where 0x9B
+// 0x40 is a character, those that begin no whole character; all of them on a
+// terminal of another character set, and on one that reads UTF-8, which
+// gets names decoded, where they cannot be. C0 (0x00 to 0x1F) and DEL are a
+// name's \xNN on every one.
+inline C1Bytes escaped_c1(Terminal terminal)
 {
-    const bool c1 = byte >= 0x80 && byte <= 0x9F;
-    return byte < 0x20 || byte == 0x7F || (c1 && terminal != Terminal::shift_jis && terminal != Terminal::none);
+    switch (terminal) {
+    case Terminal::none:
+        return C1Bytes::kept;
+    case Terminal::shift_jis:
+        return C1Bytes::lone;
+    case Terminal::utf8:
+    case Terminal::other:
+        break;
+    }
+    return C1Bytes::escaped;
 }
 
 // The first thing main does. On Windows it replaces argc and argv by the
@@ -61,8 +75,12 @@ inline bool decodes_text(Stream stream)
 }
 
 // The Shift-JIS text sjis as stream shows it: decoded into buffer (size
-// bytes) when decodes_text(stream), else sjis itself; also sjis when the
-// system's converter cannot be had.
+// bytes) when decodes_text(stream); on a terminal of another character set
+// (neither UTF-8 nor Shift-JIS) written into buffer with its bytes of 0x80 to
+// 0x9F as \xNN (escape_cp932, cut to the buffer's whole characters); else,
+// to a file, a pipe or a terminal that reads Shift-JIS, sjis itself. Also
+// sjis when it is to be decoded and the system's converter cannot be had or
+// the buffer is too small.
 const char* shown_text(Stream stream, const char* sjis, char* buffer, size_t size);
 
 // shown_text with its buffer, for one message:

@@ -21,6 +21,27 @@ bool is_lead(uint8_t byte)
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+// The bytes that may follow a lead byte as the second byte of its character.
+bool is_second(uint8_t byte)
+{
+    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+// The bytes of C1, 0x80 to 0x9F.
+bool is_c1(uint8_t byte)
+{
+    return byte >= 0x80 && byte <= 0x9F;
+}
+
+// Whether escape_cp932 writes a byte that begins no character of two bytes as \xNN.
+bool escaped_alone(uint8_t byte, Escaping escaping, C1Bytes c1)
+{
+    if (escaping == Escaping::name && (is_control_byte(byte) || byte == '\\')) {
+        return true;
+    }
+    return is_c1(byte) && c1 != C1Bytes::kept;
+}
+
 // The most bytes one input byte gives: \xNN.
 constexpr size_t largest_piece = kEscapedByteSize;
 static_assert(cp932_utf8_per_byte == largest_piece);
@@ -118,6 +139,13 @@ int decode(const uint8_t* bytes, size_t size, Form form, bool more_follows, char
 
 } // namespace
 
+bool is_cp932_character(const uint8_t* bytes, size_t size)
+{
+    char text[host::cp932_character_utf8_size];
+    size_t text_size = 0;
+    return host::cp932_character(bytes, size, text, &text_size) == 0;
+}
+
 size_t escape_byte(uint8_t byte, char* piece)
 {
     const char* const digits = "0123456789ABCDEF";
@@ -126,6 +154,79 @@ size_t escape_byte(uint8_t byte, char* piece)
     piece[2] = digits[byte >> 4];
     piece[3] = digits[byte & 0x0F];
     return kEscapedByteSize;
+}
+
+int escape_cp932(const uint8_t* bytes, size_t size, Escaping escaping, C1Bytes c1, char* out, size_t capacity,
+                 size_t* length)
+{
+    size_t used = 0;
+    int result = 0;
+    size_t at = 0;
+    // Whether out ends in a byte that a reader of Shift-JIS holds as a lead
+    // byte, waiting for its second byte.
+    bool waiting = false;
+    while (at < size) {
+        const uint8_t byte = bytes[at];
+        // The bytes of one character, and which of them go as \xNN.
+        uint8_t unit[2] = {byte, 0};
+        bool escaped[2] = {false, false};
+        size_t taken = 1;
+        if (is_lead(byte) && size - at >= 2 && is_second(bytes[at + 1])) {
+            unit[1] = bytes[at + 1];
+            taken = 2;
+            escaped[0] = is_c1(byte) && c1 == C1Bytes::escaped;
+            escaped[1] = (is_c1(unit[1]) && c1 == C1Bytes::escaped) ||
+                         (unit[1] == '\\' && (escaping == Escaping::name || escaped[0]));
+        } else {
+            escaped[0] = escaped_alone(byte, escaping, c1);
+        }
+        // The piece that out gets, and whether the byte that out ends in
+        // goes as \xNN: an escape follows no lead byte that waits.
+        char piece[2 * kEscapedByteSize];
+        size_t piece_size = 0;
+        bool escape_last = false;
+        bool waits = waiting;
+        for (size_t k = 0; k < taken; ++k) {
+            if (!escaped[k]) {
+                piece[piece_size++] = static_cast<char>(unit[k]);
+                waits = !waits && is_lead(unit[k]);
+                continue;
+            }
+            if (waits && piece_size == 0) {
+                escape_last = true;
+            } else if (waits) {
+                // The character's lead byte, written just before.
+                --piece_size;
+                piece_size += escape_byte(unit[k - 1], piece + piece_size);
+            }
+            waits = false;
+            piece_size += escape_byte(unit[k], piece + piece_size);
+        }
+        const size_t grows = escape_last ? kEscapedByteSize - 1 : 0;
+        // Room for the piece and the NUL after it.
+        if (capacity == 0 || piece_size + grows > capacity - 1 - used) {
+            result = E2BIG;
+            break;
+        }
+        if (escape_last) {
+            const auto lead = static_cast<uint8_t>(out[used - 1]);
+            --used;
+            used += escape_byte(lead, out + used);
+        }
+        std::memcpy(out + used, piece, piece_size);
+        used += piece_size;
+        waiting = waits;
+        at += taken;
+    }
+    if (capacity > 0) {
+        out[used] = '\0';
+    } else {
+        result = E2BIG;
+    }
+    if (length != nullptr) {
+        *length = used;
+    }
+    return result;
 }
 
 int decode_cp932(const uint8_t* bytes, size_t size, InvalidByte invalid, char* out, size_t capacity,

@@ -42,6 +42,10 @@ constexpr size_t kEscapedByteSize = 4;
 // kEscapedByteSize. Every program shows a byte it must not write as it is so.
 size_t escape_byte(uint8_t byte, char* piece);
 
+// Whether the size bytes (1 or 2) are exactly one character that the system's
+// converter knows: a lead byte is one with the byte after it, or no character.
+bool is_cp932_character(const uint8_t* bytes, size_t size);
+
 // The name that Windows stores for name (a name of a disk) in the case in
 // which it compares names: the bytes decoded as code page 932 into UTF-16, as
 // the file API gets them, each unit upper-cased by the system's own table.
@@ -71,6 +75,38 @@ constexpr size_t cp932_utf8_per_byte = 4;
 // cannot be had, its error number, and out holds the empty text. A capacity of
 // size * cp932_utf8_per_byte + 1 always fits.
 int decode_cp932(const uint8_t* bytes, size_t size, InvalidByte invalid, char* out, size_t capacity,
+                 size_t* length);
+
+// Which bytes of 0x80 to 0x9F escape_cp932 writes as \xNN: to a terminal
+// that does not read them as parts of characters they are C1 controls.
+enum class C1Bytes : uint8_t {
+    kept,    // none of them: a file or a pipe, a program gets the bytes
+    lone,    // those that begin no whole character (0x80, a lead byte that
+             // no second byte follows): a terminal that reads Shift-JIS
+    escaped, // all of them: a terminal of another character set
+};
+
+// Whether a name's bytes or the programs' own text go to escape_cp932.
+enum class Escaping : uint8_t {
+    name, // control bytes and a backslash of its own as \xNN too
+    text, // control bytes and backslashes of its own kept (line ends)
+};
+
+// Writes size bytes of Shift-JIS into out (capacity bytes, then a NUL) for a
+// reader that takes the bytes as they are: a file, a pipe, or a terminal that
+// does not read UTF-8. The bytes that escaping and c1 say are written as \xNN,
+// the rest as they are. An escape never follows a byte that a reader of
+// Shift-JIS holds as a lead byte waiting for its second byte (0x81 to 0x9F
+// or 0xE0 to 0xFC, and a second byte is 0x40 to 0x7E or 0x80 to 0xFC, whether
+// or not a character is assigned to the pair): that byte is escaped too. So
+// a character whose second byte is escaped goes as two escapes (0x83 0x5C,
+// ソ, as \x83\x5C), a lead byte of its own before an escape is escaped, and
+// the reader never takes the backslash of an escape for a character's second
+// byte: a backslash it reads always begins \xNN. *length (when not null)
+// receives the bytes before the NUL. 0 when all of it fits; E2BIG when it
+// does not: out then holds as many whole characters as fit. A capacity of
+// size * cp932_utf8_per_byte + 1 always fits. Needs no converter.
+int escape_cp932(const uint8_t* bytes, size_t size, Escaping escaping, C1Bytes c1, char* out, size_t capacity,
                  size_t* length);
 
 // Decodes the programs' own text (messages with their line ends, names in

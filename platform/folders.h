@@ -5,9 +5,9 @@
 // Every call answers with 0 or the system's error number, and prints nothing.
 //
 // Paths are byte strings as the command line gives them: bytes on POSIX,
-// UTF-8 on Windows, where a folder's UTF-16 names come back in UTF-8 and a
-// path made of them reaches the file system as its UTF-8 decoding, as an
-// argument of the command line does (keep_found_path).
+// UTF-8 on Windows, where a folder's UTF-16 names come back in the UTF-8 of
+// the command line's arguments, so that a path made of them is a path of the
+// command line (PathFrom::command_line, platform.h) wherever it goes.
 #ifndef D88_PLATFORM_FOLDERS_H
 #define D88_PLATFORM_FOLDERS_H
 
@@ -59,12 +59,6 @@ FILE* create_file(const char* path);
 // Reads every byte of the file at path, or of standard input for "-", into
 // bytes: 0, or the error number.
 int read_whole(const char* path, std::string& bytes);
-
-// Says that path, found by the program (a folder's entry, a name from a
-// list) rather than typed, is a path of the host in the command line's
-// encoding, so that opening it (open_file, platform.h) reaches the file it
-// names. Nothing to do on POSIX, where a path is its bytes.
-void keep_found_path(const std::string& path);
 
 } // namespace platform
 

@@ -136,8 +136,4 @@ int read_whole(const char* path, std::string& bytes)
     return error;
 }
 
-void keep_found_path(const std::string& /*path*/)
-{
-}
-
 } // namespace platform

@@ -5,28 +5,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
 #include <string>
 #include <sys/stat.h>
-#include <unordered_set>
 #include <windows.h>
 
 namespace platform {
 
 namespace {
-
-// The paths found rather than typed, reached by their UTF-8 (wide_path).
-std::unordered_set<std::string>& found_paths()
-{
-    static std::unordered_set<std::string> paths;
-    return paths;
-}
-
-bool is_found_path(const char* path)
-{
-    return found_paths().count(path) != 0;
-}
 
 int error_number(DWORD error)
 {
@@ -55,28 +43,28 @@ int error_number(DWORD error)
 }
 
 // A path of ours in UTF-16: the command line's arguments, the names of
-// folders and what is made of them are all UTF-8.
+// folders and what is made of them are all held as take_command_line holds
+// an argument (wide_path.h).
 int wide_of(const char* path, std::wstring& wide)
 {
-    const int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-    if (count <= 0 || static_cast<size_t>(count) > host::kWidePathUnits) {
-        return ENAMETOOLONG;
+    wide.resize(host::kWidePathUnits);
+    const int error = host::wide_path(path, PathFrom::command_line, wide.data(), wide.size());
+    if (error != 0) {
+        return error;
     }
-    wide.resize(static_cast<size_t>(count));
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), count);
-    wide.resize(static_cast<size_t>(count - 1));
+    wide.resize(std::wcslen(wide.c_str()));
     return 0;
 }
 
 bool to_utf8(const wchar_t* wide, std::string& text)
 {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) {
+    // Three bytes a unit at most, and the NUL.
+    text.resize(std::wcslen(wide) * 3 + 1);
+    const size_t size = host::to_utf8(wide, text.data(), text.size());
+    if (size == 0) {
         return false;
     }
-    text.resize(static_cast<size_t>(size));
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-    text.resize(static_cast<size_t>(size - 1));
+    text.resize(size - 1);
     return true;
 }
 
@@ -259,16 +247,6 @@ int read_whole(const char* path, std::string& bytes)
         std::fclose(in);
     }
     return error;
-}
-
-void keep_found_path(const std::string& path)
-{
-    static bool asked = false;
-    if (!asked) {
-        host::take_found_paths(is_found_path);
-        asked = true;
-    }
-    found_paths().insert(path);
 }
 
 } // namespace platform

@@ -18,10 +18,22 @@ struct FileIdentity {
     uint64_t inode = 0;
 };
 
+// Where a path comes from, which says how its bytes are encoded. On POSIX a
+// path is its bytes, whatever its source. On Windows a path of the command
+// line holds what was typed (UTF-16) as UTF-8 (start_program, console.h), and
+// a name from a disk, and the disk folders 000, 001, ... of the run, are
+// Shift-JIS, which reach the file system decoded through code page 932 as a
+// Japanese Windows decodes them. A path is never taken for the other kind by
+// its bytes: a name on a disk whose bytes are an argument's UTF-8 is still
+// Shift-JIS.
+enum class PathFrom : uint8_t {
+    command_line,
+    disk,
+};
+
 // Opens the file at path as std::fopen does with mode ("rb", "wb"); null,
-// with errno set, when it cannot. On Windows the path reaches the file system
-// as start_program says (console.h).
-FILE* open_file(const char* path, const char* mode);
+// with errno set, when it cannot.
+FILE* open_file(const char* path, PathFrom from, const char* mode);
 
 // The name of a file created by name (a name of a disk) as the system's
 // tools read it back: on POSIX its bytes; on Windows the UTF-8 of its code
@@ -31,20 +43,21 @@ FILE* open_file(const char* path, const char* mode);
 int stored_name(const char* name, char* out, size_t size);
 
 // 0 and the identity of the file at path, or the error number.
-int file_identity(const char* path, FileIdentity* identity);
+int file_identity(const char* path, PathFrom from, FileIdentity* identity);
 
 // Whether path names the file of the given identity; a path that names no
 // file, or a null identity, answers no.
-bool names_file(const char* path, const FileIdentity* identity);
+bool names_file(const char* path, PathFrom from, const FileIdentity* identity);
 
-// Creates the file path, new, for writing bytes as they are: 0 and the
-// stream in *out, or the error number; EEXIST when anything already has that
-// name (a symbolic link too, even one that leads nowhere), which is then left
-// as it is. The creation is one system call: a name that is free costs
+// Creates the file path (a name from a disk), new, for writing bytes as they
+// are: 0 and the stream in *out, or the error number; EEXIST when anything
+// already has that name (a symbolic link too, even one that leads nowhere),
+// which is then left as it is. The creation is one system call: a name that is free costs
 // nothing more than the file's own open, write and close.
 int create_new_file(const char* path, FILE** out);
 
-// Creates directory name in the current directory; 0, or the error number
+// Creates directory name (a name of the run: PathFrom::disk) in the current
+// directory; 0, or the error number
 // (EEXIST when something of that name is already there).
 int make_directory(const char* name);
 
@@ -54,7 +67,8 @@ int make_directory(const char* name);
 // instead.
 void remember_start_directory();
 
-// Makes name, relative to the current directory, the current directory.
+// Makes name (as make_directory takes it), relative to the current
+// directory, the current directory.
 int enter_directory(const char* name);
 
 // Makes the remembered directory current again, or else "..".

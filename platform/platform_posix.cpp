@@ -13,7 +13,7 @@ namespace {
 int start_directory = -1; // descriptor of the remembered directory
 } // namespace
 
-FILE* open_file(const char* path, const char* mode)
+FILE* open_file(const char* path, PathFrom /*from*/, const char* mode)
 {
     return std::fopen(path, mode);
 }
@@ -28,7 +28,7 @@ int stored_name(const char* name, char* out, size_t size)
     return 0;
 }
 
-int file_identity(const char* path, FileIdentity* identity)
+int file_identity(const char* path, PathFrom /*from*/, FileIdentity* identity)
 {
     struct stat info {};
     if (stat(path, &info) != 0) {

@@ -44,7 +44,7 @@ int error_number(DWORD error)
 
 } // namespace
 
-FILE* open_file(const char* path, const char* mode)
+FILE* open_file(const char* path, PathFrom from, const char* mode)
 {
     wchar_t wide_mode[8];
     size_t k = 0;
@@ -52,7 +52,7 @@ FILE* open_file(const char* path, const char* mode)
         wide_mode[k] = static_cast<wchar_t>(mode[k]);
     }
     wide_mode[k] = L'\0';
-    const int error = host::wide_path(path, Path, host::kWidePathUnits);
+    const int error = host::wide_path(path, from, Path, host::kWidePathUnits);
     if (error != 0) {
         errno = error;
         return nullptr;
@@ -62,19 +62,17 @@ FILE* open_file(const char* path, const char* mode)
 
 int stored_name(const char* name, char* out, size_t size)
 {
-    // Decoded as every name of a disk is (wide_path), with no command-line
-    // argument in between.
-    const UINT shift_jis = 932;
-    if (MultiByteToWideChar(shift_jis, 0, name, -1, Path, static_cast<int>(host::kWidePathUnits)) <= 0 ||
+    // Decoded as every name of a disk is (wide_path).
+    if (host::wide_path(name, PathFrom::disk, Path, host::kWidePathUnits) != 0 ||
         WideCharToMultiByte(CP_UTF8, 0, Path, -1, out, static_cast<int>(size), nullptr, nullptr) <= 0) {
         return E2BIG;
     }
     return 0;
 }
 
-int file_identity(const char* path, FileIdentity* identity)
+int file_identity(const char* path, PathFrom from, FileIdentity* identity)
 {
-    const int converted = host::wide_path(path, Path, host::kWidePathUnits);
+    const int converted = host::wide_path(path, from, Path, host::kWidePathUnits);
     if (converted != 0) {
         return converted;
     }
@@ -102,7 +100,7 @@ int file_identity(const char* path, FileIdentity* identity)
 int create_new_file(const char* path, FILE** out)
 {
     *out = nullptr;
-    const int converted = host::wide_path(path, Path, host::kWidePathUnits);
+    const int converted = host::wide_path(path, PathFrom::disk, Path, host::kWidePathUnits);
     if (converted != 0) {
         return converted;
     }
@@ -121,7 +119,7 @@ int create_new_file(const char* path, FILE** out)
 
 int make_directory(const char* name)
 {
-    const int error = host::wide_path(name, Path, host::kWidePathUnits);
+    const int error = host::wide_path(name, PathFrom::disk, Path, host::kWidePathUnits);
     if (error != 0) {
         return error;
     }
@@ -137,7 +135,7 @@ void remember_start_directory()
 
 int enter_directory(const char* name)
 {
-    const int converted = host::wide_path(name, Path, host::kWidePathUnits);
+    const int converted = host::wide_path(name, PathFrom::disk, Path, host::kWidePathUnits);
     if (converted != 0) {
         return converted;
     }

@@ -5,24 +5,31 @@
 
 #include <cstddef>
 
+#include "platform.h"
+
 namespace platform::host {
 
-// Replaces argc and argv by the command line as typed, each argument held in
-// UTF-8; the UTF-16 text of every argument is kept for wide_path. Leaves
-// them as they are when the system does not give the command line.
+// Replaces argc and argv by the command line as typed, each argument's UTF-16
+// held in UTF-8 (a surrogate that pairs with none as the three bytes of its
+// code, so that wide_path gives back the very units typed). Leaves them as
+// they are, in the system's ANSI code page, when the system does not give the
+// command line.
 void take_command_line(int* argc, char*** argv);
 
 // The UTF-16 path (NUL-terminated, at most count units) by which path reaches
-// the file system: an argument of the command line as it was typed, any
-// other path (a name of a disk) decoded from code page 932 as a Japanese
-// Windows decodes it. 0, or ENAMETOOLONG when it does not fit.
-int wide_path(const char* path, wchar_t* out, size_t count);
+// the file system, decoded as where it comes from says: a path of the command
+// line from the UTF-8 of take_command_line (or the ANSI code page of the
+// arguments it left), a name from a disk from code page 932 as a Japanese
+// Windows decodes it. 0; ENAMETOOLONG when it does not fit; EILSEQ when a
+// path of the command line is not what take_command_line makes.
+int wide_path(const char* path, PathFrom from, wchar_t* out, size_t count);
 
-// Lets wide_path ask found whether a path is one the program found itself
-// (a folder's entry, a name from a list: folders.h), held in UTF-8 as the
-// command line's arguments are, so that it reaches the file system as its
-// UTF-8 decoding rather than as a name of a disk.
-void take_found_paths(bool (*found)(const char* path));
+// Writes the UTF-8 of the NUL-terminated UTF-16 text into out (capacity
+// bytes), the NUL too, as take_command_line holds an argument: a surrogate
+// that pairs with none as the three bytes of its code. The bytes written, or
+// 0 when they do not fit. The names of a folder's entries (folders.h) are held
+// so, and reach the file system as a path of the command line does.
+size_t to_utf8(const wchar_t* text, char* out, size_t capacity);
 
 // Room for any path of the wide API.
 constexpr size_t kWidePathUnits = 32768;

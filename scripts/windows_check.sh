@@ -221,7 +221,7 @@ echo "-- names on a Windows of code page 1252"
 names_table=(
   'HELLO BAS' $'\x83Q\x81[\x83\x80BAS' 'ゲーム.BAS'                    # kana
   'LOADERBIN' $'\x93\xfa\x96\x7b\x8c\xeaBIN' '日本語.BIN'              # kanji
-  'TITLE BIN' $'\x83\x5c\x83t\x83gBIN' '・フト.BIN'                    # ソ's 0x5C made '#': 0x83 0x23 is no character
+  'TITLE BIN' $'\x83\x5c\x83t\x83gBIN' '##フト.BIN'                   # ソ's 0x5C made '#', then 0x83 alone '#'
   'SCORE DAT' $'\x80\xa0\xfd\xff  DAT' $'\u0080\uf8f0\uf8f1\uf8f3.DAT' # bytes of no character, as code page 932 maps them
   'SORT  BAS' $'\x83Q\x81[\x83\x80BAS' 'ゲーム.BAS'                    # disk 1: the same name again
 )
@@ -260,9 +260,12 @@ for ((k = 0; k < 4 * 3; k += 3)); do expected+=("${names_table[k + 2]}"); done
 expected+=(EDIT.BIN README 'ゲーム.BAS$')
 [ "$(cd "$names_dir/flat" && find . -mindepth 1 -printf '%P\n' | sort)" = "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
   names_problems+=("the -d -f folder holds other names")
-# What goes to a pipe is the native program's bytes, with CR LF.
+# What goes to a pipe is the native program's bytes, with CR LF, but for the
+# path the listing names: on Windows the first byte of ソ, alone once the rule
+# wrote '#' for its second, is '#' too.
 cp "$container_dir/ゲーム.d88" "$names_dir/native/c.d88"
-(cd "$names_dir/native" && "$root/$native/dirpull/dirpull" c.d88 | crlf >../native.out) || true
+(cd "$names_dir/native" && "$root/$native/dirpull/dirpull" c.d88 | perl -pe 's/\x83#(\x83t\x83g\.BIN)/##$1/' |
+  crlf >../native.out) || true
 cmp -s "$names_dir/native.out" "$names_dir/folders.out" || names_problems+=("the listing on a pipe differs from the native one")
 # sectorcut's output file by a name of characters that neither code page has
 # all of: Japanese and an accented letter.

@@ -93,11 +93,11 @@ bool cut_sectors(const char* outputfile, const platform::FileIdentity* container
     std::printf("cutting ... %s\n", outputfile);
     std::fflush(stdout);
 
-    if (platform::names_file(outputfile, container)) {
+    if (platform::names_file(outputfile, platform::PathFrom::command_line, container)) {
         platform::error_line("sectorcut: %s: is the container being read; not overwritten\n", outputfile);
         return false;
     }
-    FILE* out = platform::open_file(outputfile, "wb");
+    FILE* out = platform::open_file(outputfile, platform::PathFrom::command_line, "wb");
     if (out == nullptr) {
         report(outputfile, errno);
         return false;
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
         offset = parse_number(argv[7]);
     }
 
-    if (!reader.open_stream(platform::open_file(argv[1], "rb"))) {
+    if (!reader.open_stream(platform::open_file(argv[1], platform::PathFrom::command_line, "rb"))) {
         platform::error_line("%s", ShownText(Stream::error, kCannotOpen).text);
         return 1;
     }
@@ -148,6 +148,6 @@ int main(int argc, char** argv)
     reader.select_disk(diskno);
 
     platform::FileIdentity container;
-    const bool known = platform::file_identity(argv[1], &container) == 0;
+    const bool known = platform::file_identity(argv[1], platform::PathFrom::command_line, &container) == 0;
     return cut_sectors(argv[2], known ? &container : nullptr, diskno, track, sector, size, offset) ? 0 : 1;
 }

@@ -10,18 +10,28 @@ with one that does not exist. Each page must load with no request outside
 itself and no console error; its embedded JSON must be what d88info -t -l -j
 says; every cell's state, and on a disk of another geometry every track's
 row of cells, must be what the disk's bytes give; a file's row must name the
-places that spoil it; choosing a file must outline exactly the places its
-directory entry's bytes name, and choosing a cell must mark exactly the rows
-of the files with bytes there, both let go on Escape and when chosen again;
+places that spoil it, its directory entry's record among them; choosing a
+file must outline exactly the places its directory entry's bytes name and
+the place of the record that holds the entry, and choosing a cell must mark
+exactly the rows of the files with bytes there or entries in its record,
+both let go on Escape and when chosen again;
 the hexdump of a place must be the container's bytes at its record, or the
-detail must say where they lie and how to cut them; and the names must read
-back as the text they are.
+detail must say where they lie and how to cut them, a record stored past the
+headers' count or after a header counting 0 with its header; and the names
+must read back as the text they are. A container whose first disk ends
+dirpull's run shows every later disk's damage as its bytes give it: its
+share and index counts as its cells and files give them, the container's
+files as the facts line counts them, n reaching every cell not whole, each
+disk said not reached once and each of its files not extracted. Enter on a
+chosen cell or file row keeps it and moves into its detail; Escape lets go.
 
 The look: at 390, 683 (at a zoom of 200%, as on a 1366-pixel laptop), 1024
 and 1400 CSS pixels, and with a 16-pixel minimum font, no element's box may
-overlap another's, no cell's glyph may overflow it, the sector numbers stand
-over their columns, the page needs no sideways scrolling and the detail of a
-chosen cell stands in view beside it; a screenshot of each is kept in the
+overlap another's, no element may stand outside the window at the sides, no
+cell's glyph may overflow it, a legend's count stands after its words, the
+sector numbers stand over their columns, the page needs no sideways
+scrolling and the detail of a chosen cell, from the keyboard or tapped at
+the window's foot, stands in view beside it; a screenshot of each is kept in the
 output folder. Every glyph has a contrast of 4.5:1 at least on its state's
 colour, as the page's style computes them, and every two states differ by the
 shape of their glyph or by their colour under simulated protanopia,
@@ -71,7 +81,9 @@ EVERY_BYTE = 2 << 20
 STATUS_STATES = {0xA0: "id_crc", 0xB0: "data_crc", 0xC0: "no_data", 0xE0: "no_id_mark", 0xF0: "no_data_mark",
                  0x10: "control_mark"}
 # States that say nothing of a sector's bytes, which a file's row does not name as spoiling it.
-NOT_SPOILING = ("whole", "not_reached")
+NOT_SPOILING = ("whole",)
+# The states of records stored where no lookup reaches them.
+UNREACHED = ("past_count", "after_zero_count")
 
 failures = []
 
@@ -243,6 +255,19 @@ class DiskBytes:
             ends = ends or bool(records) and records[-1].held < records[-1].size
         return records, first_count, zero_at, ends
 
+    def stored_after(self, t):
+        """The records of track t stored after those listed: from a header that counts 0 sectors on, or past the
+        end the headers' counts set, up to where the next track of the table or the disk begins."""
+        records, _, _, _ = self.listed(t)
+        stored, _ = self.walk(t, False)
+        return stored[len(records):]
+
+    def unreached_record(self, t, r):
+        """The record that a place past the count or after a header counting 0 stands for: the first stored
+        after those listed with the place's C, H, R and N."""
+        wanted = (t // 2, t % 2, r, 2 if r == 6 else 3)
+        return next((k for k in self.stored_after(t) if (k.c, k.h, k.r, k.n) == wanted), None)
+
     def usual_count(self, tracks):
         """The count of records that most of the tracks' first headers give (the smallest of equals), or 1."""
         counts = {}
@@ -259,9 +284,10 @@ class DiskBytes:
         container's end or missing; a track whose first header the container lacks has usual cells."""
         records, first_count, zero_at, ends = self.listed(t)
         states = [record_state(record, record_short(record)) for record in records]
-        cells = usual if first_count < 0 else max(len(records), min(first_count, SEARCHED), 1)
+        states += ["after_zero_count" if zero_at >= 0 else "past_count"] * len(self.stored_after(t))
+        cells = usual if first_count < 0 else max(len(states), min(first_count, SEARCHED), 1)
         lacking = "after_zero_count" if zero_at >= 0 else "past_end" if ends else "missing"
-        return states + [lacking] * (cells - len(records))
+        return states + [lacking] * (cells - len(states))
 
 
 def disks_of(data):
@@ -310,14 +336,24 @@ def file_places(entry_bytes):
             if place(t, r)[0] < end and place(t, r)[0] + place(t, r)[1] > start]
 
 
-def spoiling_places(disk, entry_bytes):
-    """The places that -l names for a file: each whose record gave some of its bytes and carries a status or
-    deleted-data byte, and the first whose part of the file the disk does not give whole."""
+def entry_place(index):
+    """The place whose record holds directory entry index: sectors 3 to 5 of 1024 bytes, then 6 of 512."""
+    at = index * ENTRY_BYTES
+    return DIRECTORY_TRACK, 3 + at // 1024 if at < 3 * 1024 else 6
+
+
+def spoiling_places(disk, entry_bytes, index):
+    """The places that -l names for a file: the record of its directory entry when it carries a status or
+    deleted-data byte, each whose record gave some of its bytes and carries one, and the first whose part of the
+    file the disk does not give whole."""
+    flagged, first_unread = [], None
+    holder = disk.lookup(*entry_place(index))
+    if holder is not None and (holder.status or holder.deleted):
+        flagged.append(entry_place(index))
     span = file_span(entry_bytes)
     if span is None:
-        return [], None
+        return flagged, None
     start, end = span
-    flagged, first_unread = [], None
     for t, r in file_places(entry_bytes):
         begin, length = place(t, r)
         got = disk.gives(t, r)
@@ -445,19 +481,31 @@ def dumped_bytes(text):
 
 
 def record_of_cell(disk, cell):
-    """The record a cell stands for, by the disk's bytes: a place's, as a lookup finds it, or a listed record."""
+    """The record a cell stands for, by the disk's bytes: a place's, as a lookup finds it or as it is stored past
+    the lookups' reach, or a record stored."""
     if cell["k"] is not None:
         records, _, _, _ = disk.listed(cell["t"])
+        records = records + disk.stored_after(cell["t"])
         return records[cell["k"]] if cell["k"] < len(records) else None
+    if cell["s"] in UNREACHED:
+        return disk.unreached_record(cell["t"], cell["r"])
     return disk.lookup(cell["t"], cell["r"])
 
 
-def check_bytes(name, where, data, record, chosen, every_byte):
+def check_bytes(name, where, data, record, chosen, every_byte, unreached=False):
     """The bytes the detail shows of a chosen cell: a hexdump of its record's data as the container holds it,
-    where the page carries every byte or the record is not whole, otherwise where they lie and the commands
-    that cut them."""
+    where the page carries every byte or the record (one a lookup reaches) is not whole, otherwise where they
+    lie and the commands that cut them. A record no lookup reaches gives its header too, and sectorcut, which
+    looks it up, does not cut it."""
     offset, held = record.at + 16, record.held
-    carried = every_byte or record.status or record.deleted or record_short(record)
+    carried = every_byte or not unreached and (record.status or record.deleted or record_short(record))
+    if unreached:
+        header = "C H R N: %02X %02X %02X %02X; the header counts %d sectors" % (
+            record.c, record.h, record.r, record.n, record.count)
+        check(header in chosen["text"], "%s: %s: the detail does not give its header %r: %r" % (
+            name, where, header, chosen["text"]))
+        check(chosen["commands"] is None or "sectorcut" not in chosen["commands"],
+              "%s: %s: sectorcut offered for a record no lookup reaches: %r" % (name, where, chosen["commands"]))
     if held == 0:
         check("no data bytes" in chosen["bytes"], "%s: %s: the detail of a record of no bytes: %r" % (
             name, where, chosen["bytes"]))
@@ -538,23 +586,32 @@ def check_page(driver, args, name, paths, expect_rc):
             usual = truth.usual_count(section["rows"])
             for t in section["rows"]:
                 row = [c for c in section["cells"] if c["t"] == t]
-                expected = truth.record_row(t, usual) if is_reached else ["not_reached"] * len(row)
+                expected = truth.record_row(t, usual)
                 check([c["s"] for c in row] == expected, "%s track %d: cells %s, not %s" % (
                     where, t, [c["s"] for c in row], expected))
         for cell in section["cells"]:
             states[cell["s"]] = states.get(cell["s"], 0) + 1
             if section["layout"] == "fixed":
-                expected = truth.sector_state(cell["t"], cell["r"]) if is_reached else "not_reached"
+                expected = truth.sector_state(cell["t"], cell["r"])
                 check(cell["s"] == expected, "%s track %d sector %d is %s, not %s" % (
                     where, cell["t"], cell["r"], cell["s"], expected))
             check(bool(cell["label"]), "%s: a cell of track %d without a label" % (where, cell["t"]))
         check(sorted(section["legend"]) == sorted(list(i) for i in states.items()), "%s: the legend counts %s, the map %s" % (
             where, section["legend"], sorted(states.items())))
-        if section["layout"] == "records" and any(run[0] == "run" for run in section["run"]):
+        if section["layout"] == "records" and is_reached and any(run[0] == "run" for run in section["run"]):
             check("dirpull does not extract this disk" in section["run"][0][1],
                   "%s: the quiet line of a disk of another geometry reads %r" % (where, section["run"]))
         check(section["layout"] == "fixed" or all(run[0] == "run" for run in section["run"]),
               "%s: a disk of another geometry carries a loud line: %s" % (where, section["run"]))
+        # A disk the run does not reach says so once, above its map, and each of its files says it is not
+        # extracted beside its state.
+        end = next((k for k, other in enumerate(stored) if not other.directory_complete()), None)
+        unreached_line = "not reached by dirpull, which ends its run at disk %s" % end
+        check([run[1] for run in section["run"]].count(unreached_line) == (0 if is_reached else 1),
+              "%s: the disk's lines %s" % (where, section["run"]))
+        for row in section["files"]:
+            said = "; not extracted: the run stops at disk %s" % end
+            check(row["said"].endswith(said) != is_reached, "%s: entry %d reads %r" % (where, row["entry"], row["said"]))
 
         # Files: their state, the places that spoil them named in the row, the places outlined.
         directory = directory_bytes(data, disk["offset"]) if section["files"] else b""
@@ -564,16 +621,16 @@ def check_page(driver, args, name, paths, expect_rc):
             check(row["state"] == files[row["entry"]]["state"], "%s: entry %d is %s in the list" % (
                 where, row["entry"], row["state"]))
             check(row["said"].startswith(row["state"]), "%s: entry %d reads %r" % (where, row["entry"], row["said"]))
-            flagged, first_unread = spoiling_places(truth, entry)
+            flagged, first_unread = spoiling_places(truth, entry, row["entry"])
             for t, r in flagged:
                 check("track %d sector %d " % (t, r) in row["said"], "%s: entry %d does not name its flagged "
                       "track %d sector %d: %r" % (where, row["entry"], t, r, row["said"]))
-            if first_unread is not None and is_reached:
+            if first_unread is not None:
                 check("(first: track %d sector %d)" % first_unread in row["said"], "%s: entry %d does not name its "
                       "first unread place %s: %r" % (where, row["entry"], first_unread, row["said"]))
             outlined = driver.execute_script(OUTLINED, number, row["entry"])
-            check({tuple(c) for c in outlined["cells"]} == set(file_places(entry)), "%s: entry %d outlines %s" % (
-                where, row["entry"], sorted(outlined["cells"])))
+            check({tuple(c) for c in outlined["cells"]} == set(file_places(entry)) | {entry_place(row["entry"])},
+                  "%s: entry %d outlines %s" % (where, row["entry"], sorted(outlined["cells"])))
             for t, r in flagged:
                 check("track %d sector %d: " % (t, r) in outlined["detail"], "%s: the detail of entry %d does not "
                       "name track %d sector %d: %r" % (where, row["entry"], t, r, outlined["detail"]))
@@ -593,12 +650,15 @@ def check_page(driver, args, name, paths, expect_rc):
                   "%s: the detail reads %r" % (what, chosen["text"]))
             if section["layout"] == "fixed":
                 holders = {row["entry"] for row in section["files"] if (cell["t"], cell["r"]) in
-                           file_places(directory[row["entry"] * ENTRY_BYTES:(row["entry"] + 1) * ENTRY_BYTES])}
+                           file_places(directory[row["entry"] * ENTRY_BYTES:(row["entry"] + 1) * ENTRY_BYTES]) or
+                           (cell["t"], cell["r"]) == entry_place(row["entry"])}
                 check(sorted(chosen["holds"]) == sorted([True, e] for e in holders),
                       "%s: marks the rows %s, not %s" % (what, chosen["holds"], sorted(holders)))
             record = record_of_cell(truth, cell)
-            if record is not None and is_reached and cell["s"] not in ("size_code", "after_zero_count"):
-                check_bytes(name, what, data, record, chosen, carried)
+            check(record is not None or cell["s"] not in UNREACHED, "%s: %s stands for no stored record" % (
+                what, cell["s"]))
+            if record is not None and cell["s"] != "size_code":
+                check_bytes(name, what, data, record, chosen, carried, cell["s"] in UNREACHED)
             again = driver.execute_script(CHOOSE_CELL, number, k)
             check(again["chosen"] == 0 and not again["holds"], what + ": choosing it again does not let it go")
         if chosen_cells:
@@ -659,6 +719,14 @@ var doc = document.documentElement;
 if (doc.scrollWidth > window.innerWidth + 1) {
   problems.push('the page is ' + doc.scrollWidth + ' pixels wide in a window of ' + window.innerWidth);
 }
+// No element is wider than the window, nor stands outside it at the sides: a table that would be stands as lines
+// of label and value.
+document.querySelectorAll('body *').forEach(function (e) {
+  var r = e.getBoundingClientRect();
+  if (r.width > 0 && r.height > 0 && (r.left < -1 || r.right > window.innerWidth + 1)) {
+    problems.push('outside the window at the side: ' + named(e) + ' ' + r.left + '-' + r.right);
+  }
+});
 var texts = 'h1, h2, h3, h4, p, pre, caption, th, td, li, button, a, q, small, code, kbd, .map .row > *';
 apart(Array.from(document.querySelectorAll('header, nav, main')).reduce(function (all, part) {
   return all.concat(Array.from(part.querySelectorAll(texts)));
@@ -669,6 +737,25 @@ document.querySelectorAll('.map, ul.legend').forEach(function (map) {
       problems.push('overflows its box: ' + named(e) + ' in track ' + (e.dataset.t || e.textContent));
     }
   });
+});
+// A legend's count stands right after its words' last, however they wrap.
+document.querySelectorAll('ul.legend li b').forEach(function (b) {
+  var text = b.previousSibling, at = b.getBoundingClientRect();
+  if (at.width === 0) {
+    return;
+  }
+  var end = text && text.nodeType === 3 ? text.textContent.trimEnd().length : 0;
+  if (end === 0) {
+    problems.push('a legend count without words before it: ' + named(b.parentNode));
+    return;
+  }
+  var range = document.createRange();
+  range.setStart(text, end - 1);
+  range.setEnd(text, end);
+  var last = range.getBoundingClientRect();
+  if (Math.abs(last.top - at.top) > at.height / 2 || at.left - last.right > 2 * last.width + 4) {
+    problems.push('a legend count stands away from its words: ' + named(b.parentNode));
+  }
 });
 document.querySelectorAll('.map.fixed .group').forEach(function (group) {
   var numbers = Array.from(group.querySelectorAll('.row.head > b')).slice(1);
@@ -696,6 +783,21 @@ if (cell) {
   }
   if (!document.querySelector('#detail .text').textContent.startsWith('Disk ')) {
     problems.push('the detail does not show the chosen cell');
+  }
+}
+// A cell tapped at the foot of the window, where the detail opens, scrolls up into view above it.
+var cells = document.querySelectorAll('main .map i[data-s]:not([data-s=whole])');
+var tapped = cells.length > 0 ? cells[cells.length - 1] : null;
+if (tapped) {
+  document.body.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}));
+  tapped.scrollIntoView({block: 'end'});
+  ['mousedown', 'mouseup', 'click'].forEach(function (kind) {
+    tapped.dispatchEvent(new MouseEvent(kind, {bubbles: true, cancelable: true, view: window}));
+  });
+  var shown = document.getElementById('detail').getBoundingClientRect();
+  var it = tapped.getBoundingClientRect();
+  if (!tapped.classList.contains('chosen') || it.top < -1 || it.bottom > window.innerHeight + 1 || overlap(it, shown)) {
+    problems.push('the tapped cell is hidden: ' + JSON.stringify(it) + ' under ' + JSON.stringify(shown));
   }
 }
 return problems;"""
@@ -845,6 +947,126 @@ def check_keys_and_sorting(driver, page, disks):
     check(all(s[1:] == sorted(s[1:]) for s in shares), "damaged first sorts disks %s" % shares)
 
 
+INDEX_ROWS = """
+return Array.from(document.querySelectorAll('#index tr[id]')).map(function (tr) {
+  return {id: tr.id, container: tr.classList.contains('container'), share: tr.cells[1].textContent,
+    data_share: Number((tr.classList.contains('container') ? tr.parentNode : tr).dataset.share),
+    files: tr.cells[3].textContent, unreached: tr.querySelector('small.unreached') !== null};
+});"""
+
+# Presses n count times from no cell, and tells where each press went.
+PRESS_N = """
+document.activeElement.blur();
+var seen = [];
+for (var k = 0; k < arguments[0]; ++k) {
+  (document.activeElement || document.body).dispatchEvent(new KeyboardEvent('keydown', {key: 'n', bubbles: true,
+    cancelable: true}));
+  var c = document.activeElement, s = c.closest('section.disk');
+  seen.push(s ? [Number(s.dataset.disk), Number(c.dataset.t), c.dataset.r === undefined ? null : Number(c.dataset.r),
+    c.dataset.k === undefined ? null : Number(c.dataset.k)] : null);
+}
+return seen;"""
+
+
+def file_words(counts):
+    """Files by state as the index and the facts line give them: each state with any, in the states' order."""
+    return ", ".join("%d %s" % (counts[state], state) for state in ("ok", "flagged", "unread", "outside", "reserved")
+                     if counts.get(state))
+
+
+def check_unreached(driver, page, disks, data):
+    """The container whose first disk ends dirpull's run, its page loaded: every later disk shows its damage (its
+    cells were checked against its bytes), is said not reached once and in its index row, and is counted in the
+    index as its cells and its files give it; the container's row counts the files as the facts line does; n
+    goes to every cell that is not whole, on every disk; a disk cut short reads short."""
+    stored, reached = disks_of(data)
+    check(len(disks) == len(stored) == 4 and reached == [True, False, False, False],
+          "unreached: the fixture's disks are reached %s" % reached)
+    rows = {row["id"]: row for row in driver.execute_script(INDEX_ROWS)}
+    extracted, not_reached = {}, 0
+    for section in disks:
+        d = section["disk"]
+        row = rows["i-c0-d%d" % d]
+        whole = sum(c["s"] == "whole" for c in section["cells"])
+        check(row["share"] == "%.1f%%" % (100.0 * whole / len(section["cells"])) and
+              abs(row["data_share"] - whole / len(section["cells"])) < 1e-4,
+              "unreached: disk %d's share reads %s for %d whole of %d" % (d, row["share"], whole, len(section["cells"])))
+        check(row["unreached"] != reached[d], "unreached: disk %d's index row marks it reached: %s" % (d, not reached[d]))
+        counts = {}
+        for f in section["files"]:
+            counts[f["state"]] = counts.get(f["state"], 0) + 1
+        if reached[d]:
+            expected = file_words(counts)
+            for state, count in counts.items():
+                extracted[state] = extracted.get(state, 0) + count
+        else:
+            files = len(section["files"])
+            not_reached += files
+            expected = "%d %s not reached by dirpull (%s)" % (files, "file" if files == 1 else "files",
+                                                              file_words(counts)) if files else ""
+        check(row["files"] == expected, "unreached: disk %d's files read %r, not %r" % (d, row["files"], expected))
+    # The container's row and the facts line: the files dirpull extracts by state, and apart how many it does not
+    # reach.
+    facts = driver.execute_script("return document.querySelector('section.container > pre.facts').textContent")
+    wanted = "%d files dirpull extracts" % sum(extracted.values())
+    check(wanted in facts and "(%d files) not reached" % not_reached in facts,
+          "unreached: the facts line reads %r" % facts)
+    expected = "; ".join(part for part in (file_words(extracted), "%d files not reached by dirpull" % not_reached)
+                         if part)
+    check(rows["i-c0"]["files"] == expected, "unreached: the container's files read %r, not %r" % (
+        rows["i-c0"]["files"], expected))
+    # n goes to every cell that is not whole, disk after disk, and around to the first.
+    bad = [[s["disk"], c["t"], c["r"], c["k"]] for s in disks for c in s["cells"] if c["s"] != "whole"]
+    check(any(b[0] > 0 for b in bad), "unreached: no damage shown on the disks the run does not reach")
+    went = driver.execute_script(PRESS_N, len(bad) + 1)
+    check(went == bad + bad[:1], "unreached: n went to %d cells, first apart at %s" % (
+        len(went), next(((k, a, b) for k, (a, b) in enumerate(zip(went, bad)) if a != b), None)))
+    # The disk cut short reads short.
+    cut = [c["s"] for c in disks[3]["cells"]]
+    check("past_end" in cut and "short" in cut, "unreached: the disk cut short shows no cells past the end")
+    for state in ("past_count", "after_zero_count"):
+        for layout in ("fixed", "records"):
+            check(any(c["s"] == state for s in disks if s["layout"] == layout for c in s["cells"]),
+                  "unreached: no %s cell on a map of %s" % (state, layout))
+    driver.find_element("tag name", "body").send_keys(Keys.ESCAPE)
+
+
+# The state of choosing: the cells and rows chosen, the focused element's place, and the detail's first line.
+CHOSEN = """
+var active = document.activeElement;
+return {chosen: Array.from(document.querySelectorAll('.chosen')).map(function (e) {
+    return e.matches('tr') ? 'entry ' + e.dataset.entry : 'track ' + e.dataset.t + ' ' + (e.dataset.r || e.dataset.k);
+  }), in_detail: active !== null && active.closest('#detail') !== null,
+  text: document.querySelector('#detail .text').textContent.split('\\n')[0]};"""
+
+
+def check_enter(driver, page):
+    """Enter on a chosen cell or file row keeps it, and moves into its detail where the detail names files or
+    cells; Enter on one without them keeps it and the focus; Escape lets it go, back from the detail to it."""
+    load(driver, page)
+    hint = driver.execute_script("return document.querySelector('#detail .text').textContent")
+    for what, focus, inside in (("cell", "section.disk .map i[data-s=data_crc]", True),
+                                ("row", "table.files tr[data-state=flagged]", True),
+                                ("cell of no file", "section.disk .map i[data-s][data-t='0'][data-r='1']", False)):
+        driver.execute_script("document.activeElement.blur(); document.querySelector(arguments[0]).focus()", focus)
+        first = driver.execute_script(CHOSEN)
+        check(len(first["chosen"]) == 1, "Enter: focus on a %s chooses %s" % (what, first["chosen"]))
+        driver.switch_to.active_element.send_keys(Keys.ENTER)
+        kept = driver.execute_script(CHOSEN)
+        check(kept["chosen"] == first["chosen"] and kept["text"] == first["text"] and kept["in_detail"] == inside,
+              "Enter on the chosen %s: %s, not %s" % (what, kept, first))
+        if not inside:
+            driver.switch_to.active_element.send_keys(Keys.ENTER, Keys.ENTER)
+            again = driver.execute_script(CHOSEN)
+            check(again["chosen"] == first["chosen"] and not again["in_detail"],
+                  "Enter twice more on the chosen %s: %s" % (what, again))
+        driver.switch_to.active_element.send_keys(Keys.ESCAPE)
+        gone = driver.execute_script(CHOSEN)
+        back = driver.execute_script("return document.activeElement.matches(arguments[0])", focus)
+        check(gone["chosen"] == [] and gone["text"] == hint.split("\n")[0] and back,
+              "Escape after Enter on a %s: %s, the focus back on it: %s" % (what, gone, back))
+
+
 def check_truncated(driver, disks, name, cut_record):
     """A container cut short, its page loaded: the places it lacks lie past its end, the record the end cuts
     (where it cuts one) is short, and its whole share stays below 100%."""
@@ -902,15 +1124,19 @@ def main():
     absent = [path for path in realworld + [truncated_real] if not os.path.exists(path)]
     os.makedirs(args.out, exist_ok=True)
     # Named as a user names a container in the folder where d88info runs.
-    damaged, cut_fixed, cut_other = "damaged.d88", "cut-fixed.d88", "cut-other.d88"
-    subprocess.run([args.make_damaged] + [os.path.join(args.out, n) for n in (damaged, NAMES_PATH, cut_fixed, cut_other)],
-                   check=True)
+    damaged, cut_fixed, cut_other, unreached = "damaged.d88", "cut-fixed.d88", "cut-other.d88", "unreached.d88"
+    subprocess.run([args.make_damaged] + [os.path.join(args.out, n) for n in (damaged, NAMES_PATH, cut_fixed, cut_other,
+                                                                              unreached)], check=True)
     example = os.path.abspath(args.example)
 
     driver = browser()
     try:
         check_page(driver, args, "example", [example], 0)
         check_page(driver, args, "damaged", [damaged], 0)
+        unreached_page, unreached_disks = check_page(driver, args, "unreached", [unreached], 0)
+        check_unreached(driver, unreached_page, unreached_disks, open(os.path.join(args.out, unreached), "rb").read())
+        check_enter(driver, unreached_page)
+        check_layout(driver, args, "unreached", unreached_page, 390, 844, 1, "390px")
         check_page(driver, args, "names", [NAMES_PATH], 0)
         check_names(driver)
         for name, path in (("cut-fixed", cut_fixed), ("cut-other", cut_other)):

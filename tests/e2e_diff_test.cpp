@@ -187,10 +187,13 @@ struct File {
     std::set<std::string> fields;
     bool state_changed;
     std::optional<FileSide> a, b;
+    // The places its data fill that are not the same: "T/R outcome".
+    std::vector<std::string> changes;
     bool operator==(const File& o) const
     {
-        return std::tie(entry, outcome, differing, first, fields, state_changed, a, b) ==
-               std::tie(o.entry, o.outcome, o.differing, o.first, o.fields, o.state_changed, o.a, o.b);
+        return std::tie(entry, outcome, differing, first, fields, state_changed, a, b, changes) ==
+               std::tie(o.entry, o.outcome, o.differing, o.first, o.fields, o.state_changed, o.a, o.b,
+                        o.changes);
     }
 };
 
@@ -210,12 +213,15 @@ std::ostream& operator<<(std::ostream& out, const File& f)
             out << " [none]";
         }
     }
+    for (const std::string& change : f.changes) {
+        out << " change " << change;
+    }
     return out;
 }
 
 struct Counts {
     std::map<std::string, long long> places, files;
-    int only_a_tracks = 0, only_b_tracks = 0, other_order = 0;
+    int only_a_tracks = 0, only_b_tracks = 0, other_order = 0, own_counts = 0;
 };
 
 struct Disk2 {
@@ -225,7 +231,10 @@ struct Disk2 {
     std::vector<Place> places; // those not the same
     std::vector<File> files;   // those not the same
     Counts counts;
-    std::set<std::pair<int, std::string>> tracks; // noted tracks: only_a, only_b, other_order
+    std::set<std::pair<int, std::string>> tracks; // noted tracks: only_a, only_b, other_order, own_counts
+    // The outcomes of the places of each track and R, in the order of the
+    // track's places.
+    std::map<std::pair<int, int>, std::vector<std::string>> outcomes;
 };
 
 struct Expected {
@@ -250,10 +259,27 @@ std::string id_key(const RawRecord& r)
            std::to_string(r.n);
 }
 
+// Whether each side's headers count that side's records, and the two
+// counts differ.
+bool own_counts(const std::vector<RawRecord>& a, const std::vector<RawRecord>& b)
+{
+    const auto own = [](const std::vector<RawRecord>& records) {
+        return std::all_of(records.begin(), records.end(),
+                           [&](const RawRecord& r) { return r.count == static_cast<int>(records.size()); });
+    };
+    return a.size() != b.size() && own(a) && own(b);
+}
+
 // The places of a track both disks hold, paired by ID and their number
-// among the records of their ID.
+// among the records of their ID; a sector count that differs only as each
+// side's headers count its records is said of the track.
 void compare_track(int t, const std::vector<RawRecord>& a, const std::vector<RawRecord>& b, Disk2& disk)
 {
+    const bool counts_own = own_counts(a, b);
+    if (counts_own) {
+        disk.tracks.insert({t, "own_counts"});
+        ++disk.counts.own_counts;
+    }
     const auto numbered = [](const std::vector<RawRecord>& records) {
         std::map<std::pair<std::string, int>, size_t> at;
         std::map<std::string, int> seen;
@@ -287,10 +313,11 @@ void compare_track(int t, const std::vector<RawRecord>& a, const std::vector<Raw
                     ++place.differing;
                 }
             }
-            const std::vector<std::pair<const char*, bool>> fields = {{"status", ra.status != rb.status},
-                                                                      {"deleted", ra.deleted != rb.deleted},
-                                                                      {"density", ra.density != rb.density},
-                                                                      {"count", ra.count != rb.count}};
+            const std::vector<std::pair<const char*, bool>> fields = {
+                {"status", ra.status != rb.status},
+                {"deleted", ra.deleted != rb.deleted},
+                {"density", ra.density != rb.density},
+                {"count", ra.count != rb.count && !counts_own}};
             for (const auto& [name, differ] : fields) {
                 if (differ) {
                     place.fields.insert(name);
@@ -302,6 +329,7 @@ void compare_track(int t, const std::vector<RawRecord>& a, const std::vector<Raw
                                                                                    : "same";
         }
         ++disk.counts.places[place.outcome];
+        disk.outcomes[{t, place.r}].push_back(place.outcome);
         if (place.outcome != "same") {
             disk.places.push_back(place);
         }
@@ -315,6 +343,7 @@ void compare_track(int t, const std::vector<RawRecord>& a, const std::vector<Raw
     for (const auto& [j, key] : b_only) {
         const RawRecord& rb = b[j];
         disk.places.push_back(Place{t, rb.c, rb.h, rb.r, rb.n, key.second, "only_b", -1, -1, {}});
+        disk.outcomes[{t, rb.r}].push_back("only_b");
         ++disk.counts.places["only_b"];
     }
     if (!std::is_sorted(order_b.begin(), order_b.end())) {
@@ -343,6 +372,24 @@ std::vector<FilePlace> differing_places(const model::File& own, const model::Fil
         } else {
             places.push_back({track, sector, 1});
         }
+    }
+    return places;
+}
+
+// The places of the layout a file's data fill, by its entry; none where they
+// do not lie inside the volume.
+std::set<std::pair<int, int>> filled_places(const model::File& file)
+{
+    std::set<std::pair<int, int>> places;
+    const long start = static_cast<long>(file.start_track) * kTrackBytes +
+                       static_cast<long>(file.start_unit - 1) * kUnitBytes;
+    const long end = start + file.size;
+    if (start < 0 || end > 84L * kTrackBytes) {
+        return places;
+    }
+    for (long at = start; at < end; ++at) {
+        places.insert(
+            {static_cast<int>(at / kTrackBytes), static_cast<int>(at % kTrackBytes / kLongSectorBytes) + 1});
     }
     return places;
 }
@@ -425,6 +472,22 @@ void compare_files(const std::vector<model::File>& a, const std::vector<model::F
         }
         ++disk.counts.files[file.outcome];
         if (file.outcome != "same") {
+            std::set<std::pair<int, int>> places;
+            for (const model::File* side : {fa, fb}) {
+                if (side != nullptr) {
+                    const std::set<std::pair<int, int>> filled = filled_places(*side);
+                    places.insert(filled.begin(), filled.end());
+                }
+            }
+            for (const auto& [t, r] : places) {
+                const auto at = disk.outcomes.find({t, r});
+                for (const std::string& outcome :
+                     at != disk.outcomes.end() ? at->second : std::vector<std::string>{}) {
+                    if (outcome != "same") {
+                        file.changes.push_back(std::to_string(t) + "/" + std::to_string(r) + " " + outcome);
+                    }
+                }
+            }
             disk.files.push_back(file);
         }
     }
@@ -482,6 +545,9 @@ Expected expect(const Bytes& a, const Bytes& b)
             }
             const size_t records = (in_a ? da : db)->tracks.at(t).size();
             disk.counts.places[in_a ? "only_a" : "only_b"] += static_cast<long long>(records);
+            for (const RawRecord& record : (in_a ? da : db)->tracks.at(t)) {
+                disk.outcomes[{t, record.r}].push_back(in_a ? "only_a" : "only_b");
+            }
             disk.tracks.insert({t, in_a ? "only_a" : "only_b"});
             ++(in_a ? disk.counts.only_a_tracks : disk.counts.only_b_tracks);
         }
@@ -550,10 +616,19 @@ std::vector<File> files_of(const JsonValue& disk)
 {
     std::vector<File> files;
     for (const JsonValue& f : disk["files"].items) {
-        files.push_back(File{static_cast<int>(f["entry"].integer()), f["outcome"].text,
-                             number_or(f["differing_bytes"], -1), number_or(f["first_difference"], -1),
-                             strings_of(f["fields"]), f["state_changed"].boolean, file_side_of(f["a"]),
-                             file_side_of(f["b"])});
+        File& file = files.emplace_back(File{static_cast<int>(f["entry"].integer()),
+                                             f["outcome"].text,
+                                             number_or(f["differing_bytes"], -1),
+                                             number_or(f["first_difference"], -1),
+                                             strings_of(f["fields"]),
+                                             f["state_changed"].boolean,
+                                             file_side_of(f["a"]),
+                                             file_side_of(f["b"]),
+                                             {}});
+        for (const JsonValue& change : f["changes"].items) {
+            file.changes.push_back(std::to_string(change["track"].integer()) + "/" +
+                                   std::to_string(change["sector"].integer()) + " " + change["outcome"].text);
+        }
     }
     return files;
 }
@@ -584,7 +659,8 @@ std::string tracks_text(const Counts& c)
     for (const auto& [n, word] :
          std::vector<std::pair<int, const char*>>{{c.only_a_tracks, "only in A"},
                                                   {c.only_b_tracks, "only in B"},
-                                                  {c.other_order, "in another order"}}) {
+                                                  {c.other_order, "in another order"},
+                                                  {c.own_counts, "with another sector count"}}) {
         if (n > 0) {
             text += separator + std::to_string(n) + " " + word;
             separator = ", ";
@@ -646,6 +722,7 @@ std::string whole_line(const Expected& x)
         total.only_a_tracks += disk.counts.only_a_tracks;
         total.only_b_tracks += disk.counts.only_b_tracks;
         total.other_order += disk.counts.other_order;
+        total.own_counts += disk.counts.own_counts;
         both += disk.in == "both" ? 1 : 0;
         only_a += disk.in == "a" ? 1 : 0;
         only_b += disk.in == "b" ? 1 : 0;
@@ -707,10 +784,16 @@ void check_comparison(const Bytes& a, const Bytes& b, int exit_code)
         EXPECT_EQ(files_of(disk), want.files);
         std::set<std::pair<int, std::string>> tracks;
         for (const JsonValue& t : disk["tracks"].items) {
-            const std::string what = t["only"].is_null()     ? "other_order"
-                                     : t["only"].text == "a" ? "only_a"
-                                                             : "only_b";
-            tracks.insert({static_cast<int>(t["track"].integer()), what});
+            const int number = static_cast<int>(t["track"].integer());
+            if (!t["only"].is_null()) {
+                tracks.insert({number, t["only"].text == "a" ? "only_a" : "only_b"});
+            }
+            if (t["other_order"].boolean) {
+                tracks.insert({number, "other_order"});
+            }
+            if (t["own_counts"].boolean) {
+                tracks.insert({number, "own_counts"});
+            }
         }
         EXPECT_EQ(tracks, want.tracks);
         for (size_t k = 0; k < kPlaceOutcomes.size(); ++k) {
@@ -859,6 +942,26 @@ const std::vector<DiffCase>& diff_cases()
              return built([](std::vector<Disk>& d) {
                  find_sector(d[0], 4, 5)->density = 0x40;
                  find_sector(d[0], 4, 6)->count = 7;
+             });
+         },
+         1},
+        {"a record missing on one side, each side's headers counting its records", [] { return built(); },
+         [] {
+             return built([](std::vector<Disk>& d) {
+                 drop_sector(d[0], 2, 1);
+                 for (Sector& s : d[0].tracks[2].sectors) {
+                     s.count = 5;
+                 }
+             });
+         },
+         1},
+        {"a record more on one side, each side's headers counting its records", [] { return built(); },
+         [] {
+             return built([](std::vector<Disk>& d) {
+                 d[0].tracks[4].sectors.push_back(sector(2, 0, 7, 3, 7, 1024, 0x33));
+                 for (Sector& s : d[0].tracks[4].sectors) {
+                     s.count = 7;
+                 }
              });
          },
          1},
@@ -1144,6 +1247,66 @@ TEST(Diff, TheExampleWithAChangedByteAgainstTheExampleWithoutARecord)
               "the same, byte for byte\n");
 }
 
+// The example against a copy without track 4's first record (SCORE.DAT's),
+// the track's other headers counting the 5 records left: one place only in
+// A, the track's sector count said once, in the text and in the JSON alike,
+// and not as a change of the other five records; SCORE.DAT names the place.
+TEST(Diff, TheExampleAgainstACopyWithoutARecordItsTrackRecounted)
+{
+    const Bytes example = read_file(kSourceDir + "/examples/example.d88");
+    Bytes removed = without_record(example, 4, 0);
+    const int count = le16_of(example, record_at(example, 0, 4, 0) + 4) - 1;
+    ASSERT_EQ(count, 5);
+    for (int k = 0; k < count; ++k) {
+        const size_t at = record_at(removed, 0, 4, k) + 4;
+        removed[at] = static_cast<uint8_t>(count);
+        removed[at + 1] = 0;
+    }
+    check_comparison(example, removed, 1);
+    ScratchDir dir;
+    write_file(dir / "example.d88", example);
+    write_file(dir / "removed.d88", removed);
+
+    const RunResult text = run_program({kD88info, "example.d88", "removed.d88", "--diff"}, dir.path());
+    EXPECT_EQ(text.exit_code, 1);
+    EXPECT_TRUE(has_line(
+        text.out, "disk 0 track 4: sector count 6 in A, 5 in B: each side's headers count its records"))
+        << text.out;
+    EXPECT_TRUE(has_line(text.out, "disk 0 track 4 sector 1 (C H R N 02 00 01 03): only in A")) << text.out;
+    EXPECT_EQ(text.out.find("status or marks differ"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("sector count 6 in A"), text.out.rfind("sector count 6 in A")) << "said once";
+    const size_t score = text.out.find("disk 0 file SCORE.DAT (entry 4): ");
+    ASSERT_NE(score, std::string::npos) << text.out;
+    const std::string score_line = text.out.substr(score, text.out.find('\n', score) - score);
+    EXPECT_NE(score_line.find("; places that differ: track 4 sector 1 (only in A); "), std::string::npos)
+        << score_line;
+    EXPECT_TRUE(has_line(text.out,
+                         "disk 0 [GAMES DISK]: 504 places: 503 same, 1 only in A; 4 files: 3 same, 1 "
+                         "different bytes; header: size; tracks: 1 with another sector count"))
+        << text.out;
+
+    const RunResult json = run_program({kD88info, "example.d88", "removed.d88", "--diff", "-j"}, dir.path());
+    EXPECT_EQ(json.exit_code, 1);
+    const JsonValue doc = parse_json(json.out);
+    const JsonValue& disk = doc["disks"][0];
+    ASSERT_EQ(disk["tracks"].size(), 1U);
+    const JsonValue& track = disk["tracks"][0];
+    EXPECT_EQ(track["track"].integer(), 4);
+    EXPECT_TRUE(track["own_counts"].boolean);
+    EXPECT_EQ(track["records_a"].integer(), 6);
+    EXPECT_EQ(track["records_b"].integer(), 5);
+    EXPECT_EQ(places_of(disk), (std::vector<Place>{{4, 2, 0, 1, 3, 0, "only_a", -1, -1, {}}}));
+    const JsonValue* file = find_file(disk, 4);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ((*file)["a"]["name"].text, "SCORE.DAT");
+    ASSERT_EQ((*file)["changes"].size(), 1U);
+    EXPECT_EQ((*file)["changes"][0]["track"].integer(), 4);
+    EXPECT_EQ((*file)["changes"][0]["sector"].integer(), 1);
+    EXPECT_EQ((*file)["changes"][0]["outcome"].text, "only_a");
+    EXPECT_EQ(disk["summary"]["tracks_own_counts"].integer(), 1);
+    EXPECT_EQ(doc["summary"]["tracks_own_counts"].integer(), 1);
+}
+
 // The page of a comparison: written whole, holding everything it shows (no
 // address outside it), names as text, and the comparison's exit code.
 TEST(Diff, PageIsWholeSelfContainedAndItsNamesText)
@@ -1181,6 +1344,15 @@ TEST(Diff, PageIsWholeSelfContainedAndItsNamesText)
         EXPECT_NE(run.out.find(k.cell), std::string::npos);
         EXPECT_NE(run.out.find("<q>[&lt;b&gt;&quot;&amp;x]</q>"), std::string::npos);
         EXPECT_EQ(run.out.find(name), std::string::npos);
+        // The list of the disks: one item each, leading to its section.
+        size_t items = 0;
+        for (size_t at = run.out.find("<li data-differ="); at != std::string::npos;
+             at = run.out.find("<li data-differ=", at + 1)) {
+            ++items;
+        }
+        EXPECT_EQ(items, 2U);
+        EXPECT_NE(run.out.find("<a href=\"#d1\">Disk 1 <q>[&lt;b&gt;&quot;&amp;x]</q></a>: the same"),
+                  std::string::npos);
     }
 }
 
@@ -1282,8 +1454,9 @@ struct NamedPair {
     const std::string name_line = "disk 0 name: [%s] in A, [BAD\\x1B[2J] in B";
     // The file's name as dirpull writes it: Windows' name rule writes '#'
     // for the escape byte.
-    const std::string file_line = std::string("disk 0 file %s.BAS (entry 0): entry changed: name %s.BAS in A, ") +
-                                  (programs_write_windows_names() ? "G#AME.BAS" : "G\\x1BAME.BAS") + " in B";
+    const std::string file_line =
+        std::string("disk 0 file %s.BAS (entry 0): entry changed: name %s.BAS in A, ") +
+        (programs_write_windows_names() ? "G#AME.BAS" : "G\\x1BAME.BAS") + " in B";
     ScratchDir dir;
     const std::vector<std::string> argv = {kD88info, "a.d88", "b.d88", "--diff"};
 

@@ -19,7 +19,10 @@ const std::string kD88info = program_under_test("d88info", D88INFO_EXE);
 // Every disk lists A.BIN (3000 bytes from track 1), B.BAS (1500 bytes from
 // track 5) and C.BIN (100 bytes from track 9), each disk with bytes of its
 // own.
-//   disk 0 ONE: no track 9, so C.BIN is zeros.
+//   disk 0 ONE: no track 9, so C.BIN is zeros; the directory's sector 3,
+//               which holds every entry, was dumped with a data CRC error,
+//               and its sector 4, which holds none, with deleted data, as
+//               was track 5 sector 1, under B.BAS.
 //   disk 1 TWO: no sector 2 on track 1: A.BIN keeps disk 0's bytes from there;
 //               track 5 sector 1 was dumped with a data CRC error.
 //   disk 2 THREE: no sector 1 on track 1: A.BIN has disk 1's sector 1 and
@@ -48,6 +51,9 @@ struct Fixture {
             disks.push_back(
                 v.to_disk(names[d], d == 0 ? std::vector<int>{1, 5, 37} : std::vector<int>{1, 5, 9, 37}));
         }
+        find_sector(disks[0], 37, 3)->status = 0xB0;
+        find_sector(disks[0], 37, 4)->deleted = 0x10;
+        find_sector(disks[0], 5, 1)->deleted = 0x10;
         drop_sector(disks[1], 1, 2);
         find_sector(disks[1], 5, 1)->status = 0xB0;
         drop_sector(disks[2], 1, 1);
@@ -117,9 +123,13 @@ TEST(FileStates, D88infoTellsTheRunAsTheModelHasIt)
     ASSERT_EQ(info.exit_code, 0);
     const JsonValue doc = parse_json(info.out);
 
-    // The fixture's states, as the model finds them too.
-    const std::vector<std::vector<std::string>> states = {
-        {"ok", "ok", "unread"}, {"unread", "flagged", "ok"}, {"unread", "ok", "flagged", "ok"}, {}, {"ok"}};
+    // The fixture's states, as the model finds them too: on disk 0 every
+    // file is flagged for its entry, C.BIN being unread all the same.
+    const std::vector<std::vector<std::string>> states = {{"flagged", "flagged", "unread"},
+                                                          {"unread", "flagged", "ok"},
+                                                          {"unread", "ok", "flagged", "ok"},
+                                                          {},
+                                                          {"ok"}};
     ASSERT_EQ(truth.files.size(), 3U);
     ASSERT_EQ(truth.stop, 3);
     ASSERT_EQ(doc["disks"].size(), states.size());
@@ -146,12 +156,27 @@ TEST(FileStates, D88infoTellsTheRunAsTheModelHasIt)
                 EXPECT_EQ(file["first_unread"]["sector"].integer(), want.first_sector);
             }
             EXPECT_EQ(flagged_places(file), want.flags);
+            EXPECT_EQ(want.entry_flagged, d == 0);
+            for (size_t p = 0; p < file["flags"].size(); ++p) {
+                EXPECT_EQ(file["flags"][p]["directory_entry"].boolean, want.entry_flagged && p == 0)
+                    << "flag " << p;
+            }
             EXPECT_EQ(file["replaces_entry"].is_null() ? -1 : file["replaces_entry"].integer(),
                       want.replaces_entry);
         }
     }
     EXPECT_EQ(doc["disks"][3]["directory_bytes"].integer(), truth.stop_bytes);
 
+    // Disk 0's files name the directory's sector 3 as their entry's, not
+    // sector 4, which holds no entry of theirs; B.BAS its data's place
+    // after it.
+    for (size_t k = 0; k < 3; ++k) {
+        const JsonValue& entry_flags = doc["disks"][0]["files"][k]["flags"];
+        ASSERT_EQ(entry_flags.size(), k == 1 ? 2U : 1U);
+        EXPECT_EQ(entry_flags[0]["track"].integer(), 37);
+        EXPECT_EQ(entry_flags[0]["sector"].integer(), 3);
+        EXPECT_EQ(entry_flags[0]["status_meaning"].text, "data CRC error");
+    }
     const JsonValue& flags = doc["disks"][1]["files"][1]["flags"];
     ASSERT_EQ(flags.size(), 1U);
     EXPECT_EQ(flags[0]["track"].integer(), 5);
@@ -165,8 +190,8 @@ TEST(FileStates, D88infoTellsTheRunAsTheModelHasIt)
 
     const JsonValue& run = doc["dirpull"];
     EXPECT_EQ(run["files"].integer(), 10);
-    EXPECT_EQ(run["ok"].integer(), 5);
-    EXPECT_EQ(run["flagged"].integer(), 2);
+    EXPECT_EQ(run["ok"].integer(), 3);
+    EXPECT_EQ(run["flagged"].integer(), 4);
     EXPECT_EQ(run["unread"].integer(), 3);
     EXPECT_EQ(run["outside"].integer(), 0);
     EXPECT_EQ(run["run_ends_at_disk"].integer(), 3);
@@ -177,4 +202,25 @@ TEST(FileStates, D88infoTellsTheRunAsTheModelHasIt)
     const RunResult text = run_program({kD88info, "c.d88", "-l", "-t"}, dir.path());
     EXPECT_EQ(text.exit_code, 0);
     EXPECT_EQ(golden_difference(kSourceDir + "/tests/golden/d88info/file_states.txt", text.out), "");
+    const std::string crc = "track 37 sector 3 data CRC error (status 0xB0)";
+    EXPECT_TRUE(has_line(text.out, "     ! the directory is read from records that carry marks: " + crc +
+                                       ", track 37 sector 4 deleted data (0x10)"))
+        << text.out;
+    EXPECT_TRUE(has_line(text.out, "         0 A.BIN      [BIN]     1    1 C000  3000 flagged: its directory "
+                                   "entry: " +
+                                       crc))
+        << text.out;
+    EXPECT_TRUE(has_line(text.out, "         1 B.BAS      [BAS]     5    1    -  1500 flagged: its directory "
+                                   "entry: " +
+                                       crc + "; its data: track 5 sector 1 deleted data (0x10)"))
+        << text.out;
+
+    // The page's rows name the record of each entry, where its cell names
+    // the files whose entries it holds, and tell the state as -l does.
+    const RunResult page = run_program({kD88info, "c.d88", "--html"}, dir.path());
+    EXPECT_EQ(page.exit_code, 0);
+    EXPECT_NE(page.out.find("<tr data-entry=1 data-entry-t=37 data-entry-r=3 data-state=flagged>"),
+              std::string::npos);
+    EXPECT_NE(page.out.find("<td class=state>flagged: its directory entry: " + crc + "</td>"),
+              std::string::npos);
 }

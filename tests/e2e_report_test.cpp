@@ -176,7 +176,8 @@ std::vector<std::map<std::string, long long>> page_legends(const std::string& pa
 {
     std::vector<std::map<std::string, long long>> legends;
     const std::regex side("<div class=\"side\">\\n<h4>Legend</h4><ul class=\"legend\">(.*?)</ul>");
-    const std::regex chip("<li data-s=([a-z_]+)><i data-s=[a-z_]+></i>[^<]*<b>([0-9]+)</b></li>");
+    // A chip: the state's name, then its words and its count in <b>.
+    const std::regex chip("<li data-s=([a-z_]+)>(?:(?!</li>).)*?<b>([0-9]+)</b>");
     for (auto it = std::sregex_iterator(page.begin(), page.end(), side); it != std::sregex_iterator(); ++it) {
         std::map<std::string, long long> counts;
         const std::string chips = (*it)[1];

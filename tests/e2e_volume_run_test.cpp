@@ -569,3 +569,144 @@ TEST(VolumeRun, SectorDefectsToldAlikeByEveryReport)
         }
     }
 }
+
+namespace {
+
+// The header of a record of the directory's track (cylinder 18, head 1) with
+// sector r's C, H and R, size code n, a count of 6 and no data.
+Bytes directory_header(uint8_t r, uint8_t n)
+{
+    Bytes header(16, 0);
+    header[0] = 18;
+    header[1] = 1;
+    header[2] = r;
+    header[3] = n;
+    header[4] = 6;
+    return header;
+}
+
+// A place of the directory at an edge of the classification, and what every
+// report says of it: the reason of the directory's stop (dirpull's and
+// d88info's; none when the directory is whole), -t's marks of the track and
+// the page's cell.
+struct PlaceEdge {
+    const char* what;
+    void (*damage)(Disk& disk); // to track 37, the disk's last
+    int size_more;              // bytes the disk-size field gives past the disk's records
+    Bytes after;                // bytes after the disk
+    int sector;
+    const char* reason; // why it is not read whole; nullptr when it is
+    int directory_bytes;
+    std::vector<std::string> marks;
+    const char* cell;
+};
+
+const PlaceEdge kPlaceEdges[] = {
+    {"sector 5 recorded one byte short",
+     [](Disk& d) { find_sector(d, 37, 5)->data.resize(1023); },
+     0,
+     {},
+     5,
+     "recorded with 1023 of its 1024 bytes",
+     2048 + 512,
+     {"data_size"},
+     "short"},
+    // Its header gives 512 bytes; the container ends one byte before them.
+    {"sector 6 one byte short at the container's end",
+     [](Disk& d) {
+         Sector* six = find_sector(d, 37, 6);
+         six->data_size = 512;
+         six->data.resize(511);
+     },
+     0,
+     {},
+     6,
+     "the container ends after 511 of its 512 bytes",
+     3072,
+     {"ends"},
+     "short"},
+    {"sector 6 ending exactly at the container's end", [](Disk&) {}, 0, {}, 6, nullptr, 3584, {}, "whole"},
+    // The sixth record the headers count lies past the disk: it is not the
+    // disk's, whatever it holds, and tells nothing of why sector 6 is
+    // missing.
+    {"sector 6 missing, a header of size code 3 exactly at the disk's end",
+     [](Disk& d) { drop_sector(d, 37, 6); },
+     0,
+     directory_header(6, 3),
+     6,
+     "missing",
+     3072,
+     {"missing", "size_code"},
+     "missing"},
+    {"sector 6 missing, a header of size code 3 one byte before the disk's end",
+     [](Disk& d) { drop_sector(d, 37, 6); },
+     1,
+     directory_header(6, 3),
+     6,
+     "stored with size code 3, not 2",
+     3072,
+     {"missing", "size_code"},
+     "size_code"},
+};
+
+} // namespace
+
+// The edges of what a sector's place holds: a record one byte short of its
+// size, by its header or by the container's end, is short; a record whose
+// header begins at the disk's end is not the disk's, one a byte before it
+// is. Told alike by dirpull's stop, d88info's, -t's marks and the page's
+// cell.
+TEST(VolumeRun, PlacesAtTheEdgesToldAlikeByEveryReport)
+{
+    for (const PlaceEdge& k : kPlaceEdges) {
+        SCOPED_TRACE(k.what);
+        Volume v;
+        v.add_file("F", "BIN", 0x01, 36, 1, 0xC000, pattern_bytes(100, 3));
+        v.end_directory_at(1);
+        Disk disk = v.to_disk("EDGE", {36, 37});
+        k.damage(disk);
+        Bytes container = build({disk});
+        if (k.size_more != 0) {
+            disk.size = static_cast<int32_t>(container.size()) + k.size_more;
+            container = build({disk});
+        }
+        container.insert(container.end(), k.after.begin(), k.after.end());
+        ScratchDir dir;
+        write_file(dir / "c.d88", container);
+
+        const RunResult pulled = run_program({kDirpull, "c.d88"}, dir.path());
+        EXPECT_EQ(pulled.exit_code, 0);
+        const RunResult text = run_program({kD88info, "c.d88", "-l"}, dir.path());
+        EXPECT_EQ(text.exit_code, 0);
+        if (k.reason != nullptr) {
+            ASSERT_EQ(3 + k.directory_bytes / 1024, k.sector);
+            const std::string stop = directory_stop("c.d88", 0, "EDGE", k.directory_bytes, 1, k.reason);
+            EXPECT_EQ(pulled.err, stop);
+            const size_t said = stop.find("]: ") + 3;
+            EXPECT_TRUE(has_line(text.out, "     ! dirpull ends its run here: " +
+                                               stop.substr(said, stop.size() - said - 1)))
+                << text.out;
+        } else {
+            EXPECT_EQ(pulled.err, "");
+            EXPECT_EQ(text.out.find("dirpull ends its run here"), std::string::npos) << text.out;
+        }
+
+        const RunResult json = run_program({kD88info, "c.d88", "-t", "-j"}, dir.path());
+        EXPECT_EQ(json.exit_code, 0);
+        const JsonValue doc = parse_json(json.out);
+        EXPECT_EQ(doc["disks"][0]["directory_bytes"].integer(), k.directory_bytes);
+        const JsonValue& tracks = doc["disks"][0]["tracks"];
+        ASSERT_EQ(tracks.size(), 2U);
+        EXPECT_EQ(tracks[1]["track"].integer(), 37);
+        EXPECT_EQ(texts_of(tracks[1]["marks"]), k.marks);
+
+        const RunResult page = run_program({kD88info, "c.d88", "--html"}, dir.path());
+        EXPECT_EQ(page.exit_code, 0);
+        const std::string cell =
+            std::string("<i data-s=") + k.cell + " data-t=37 data-r=" + std::to_string(k.sector);
+        EXPECT_NE(page.out.find(cell), std::string::npos) << cell;
+        if (k.reason != nullptr) {
+            EXPECT_NE(page.out.find(cell + " data-why=\"" + k.reason + "\">"), std::string::npos) << cell;
+        }
+    }
+}

@@ -297,21 +297,30 @@ TEST(WorldShapes, NamesAreShownForPeople)
                 c = static_cast<unsigned char>(c) < 0x20 ? '#' : c;
             }
             EXPECT_TRUE(contains(text.out, "         0 " + stored)) << text.out;
+        } else if (programs_write_windows_names()) {
+            // ソ's first byte, alone once its second is '#', is '#' too.
+            EXPECT_TRUE(contains(text.out, "         0 ##\x83t\x83g.BAS")) << text.out;
+            EXPECT_TRUE(contains(utf8.out, "         0 ##フト.BAS")) << utf8.out;
         } else {
             EXPECT_TRUE(contains(text.out, "         0 " + k.listed)) << text.out;
             EXPECT_TRUE(contains(utf8.out, "         0 " + k.listed_u)) << utf8.out;
         }
         if (!k.note.empty()) {
-            // The stored name's backslash, shown as our lines show one.
-            EXPECT_TRUE(contains(text.out, k.note + "\x83\\x5C\x83t\x83g.BAS")) << text.out;
+            // The stored name's backslash, shown as our lines show one: ソ
+            // as two escapes, no escape after its lead byte.
+            EXPECT_TRUE(contains(text.out, k.note + "\\x83\\x5C\x83t\x83g.BAS")) << text.out;
             EXPECT_TRUE(contains(utf8.out, k.note + "ソフト.BAS")) << utf8.out;
         } else {
             EXPECT_FALSE(contains(text.out, "name rule")) << text.out;
         }
         const JsonValue doc = parse_json(run_info(container, {"-j", "-l"}).out);
         const JsonValue& file = doc["disks"][0]["files"][0];
-        EXPECT_EQ(file["name_bytes"].text, hex_of(k.note.empty() ? stored : std::string("\x83#\x83t\x83g.BAS")));
-        if (!k.note.empty()) {
+        const std::string split = programs_write_windows_names() ? "##\x83t\x83g.BAS" : "\x83#\x83t\x83g.BAS";
+        EXPECT_EQ(file["name_bytes"].text, hex_of(k.note.empty() ? stored : split));
+        if (!k.note.empty() && programs_write_windows_names()) {
+            EXPECT_EQ(file["name"].text, "##フト.BAS");
+            EXPECT_EQ(file["name_reads_as"].text, "ソフト.BAS");
+        } else if (!k.note.empty()) {
             EXPECT_EQ(file["name"].text, "\xEF\xBF\xBD#フト.BAS"); // the lone lead byte as U+FFFD
             EXPECT_EQ(file["name_reads_as"].text, "ソフト.BAS");
         } else {

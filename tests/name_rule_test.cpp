@@ -70,8 +70,18 @@ TEST(NameRule, ReplacesWhatEachFileSystemCannotHold)
         {"\x1b[2J\x07 "s, "\r\n\t"s, "\x1b[2J\x07.\r\n\t"s, "#[2J#.###"},
         {"\x01\x1f\"\x7f  "s, "\0 "s, "\x01\x1f\"\x7f.#"s, "###\x7f.#"},
         // The second byte of ソ (0x83 0x5C) is a backslash on both; 0x80 and
-        // 0xFF stay.
-        {"\x83\x5c\x80\xff  ", "BAS", "\x83#\x80\xff.BAS", "\x83#\x80\xff.BAS"},
+        // 0xFF stay. On Windows the first byte, then alone, is '#' too.
+        {"\x83\x5c\x80\xff  ", "BAS", "\x83#\x80\xff.BAS", "##\x80\xff.BAS"},
+        // A first byte alone keeps the byte after it on Windows: the dot, a
+        // '#', a '$', DEL, a byte that could be a second byte but makes no
+        // character with it (0x85 0x40), and another first byte.
+        {"GAME\x81", "BAS", "GAME\x81.BAS", "GAME#.BAS"},
+        {"R\x81\x7f   ", "   ", "R\x81\x7f", "R#\x7f"},
+        {"A\x81#\x81$ ", "\x81  ", "A\x81#\x81$.\x81", "A###$.#"},
+        {"Z\x81    ", "   ", "Z\x81", "Z#"},
+        {"\x85\x40\x85\x85\x40 ", "   ", "\x85\x40\x85\x85\x40", "#@##@"},
+        // Whole characters stay: ゲー, ＝ (0x81 0x81), ソ before a '$'.
+        {"\x83Q\x81[\x81\x81", "\x83\x5c$", "\x83Q\x81[\x81\x81.\x83#$", "\x83Q\x81[\x81\x81.##$"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.posix);

@@ -22,6 +22,8 @@ const char* why_not_written(NotWritten why)
         return "folder_name";
     case NotWritten::NoFreeName:
         return "no_free_name";
+    case NotWritten::Container:
+        return "container";
     }
     return "?";
 }

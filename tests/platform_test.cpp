@@ -215,6 +215,160 @@ TEST(Cp932, DecodesTextInPiecesThatSplitACharacter)
     }
 }
 
+// Escapes for a reader of the bytes themselves: a character of two bytes
+// whose second byte is escaped goes as two escapes, a lead byte of its own
+// before an escape is escaped too, and the bytes of 0x80 to 0x9F as the
+// reader needs them.
+TEST(Cp932, EscapesNeverFollowALeadByte)
+{
+    using platform::C1Bytes;
+    using platform::Escaping;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Escaping escaping;
+        C1Bytes c1;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"ソフト, whose ソ ends in 0x5C", "\x83\x5C\x83t\x83g", Escaping::name, C1Bytes::kept,
+         "\\x83\\x5C\x83t\x83g"},
+        {"a lone lead byte before DEL", "R\x81\x7F", Escaping::name, C1Bytes::kept, "R\\x81\\x7F"},
+        {"a lone lead byte before ESC", "\xE0\x1B[", Escaping::name, C1Bytes::kept, "\\xE0\\x1B["},
+        {"a lone lead byte before a character", "\x81 \x83\x41", Escaping::name, C1Bytes::kept,
+         "\x81 \x83\x41"},
+        {"a lone lead byte at the end", "A\x83", Escaping::name, C1Bytes::kept, "A\x83"},
+        {"a backslash after a whole character", "\x83\x83\x5C", Escaping::name, C1Bytes::kept,
+         "\x83\x83\\x5C"},
+        {"a backslash of its own", "A\\B", Escaping::name, C1Bytes::kept, "A\\x5CB"},
+        {"0x5C after a lead byte beyond C1", "\xE0\x5C", Escaping::name, C1Bytes::kept, "\\xE0\\x5C"},
+        {"a message's ソ and its line end", "\x83\x5C\n", Escaping::text, C1Bytes::kept, "\x83\x5C\n"},
+        {"C1 on LANG=C: a lead byte", "\x83\x41", Escaping::text, C1Bytes::escaped, "\\x83A"},
+        {"C1 on LANG=C: a second byte", "\xE0\x9B", Escaping::text, C1Bytes::escaped, "\\xE0\\x9B"},
+        {"C1 on LANG=C: both", "\x83\x8B", Escaping::text, C1Bytes::escaped, "\\x83\\x8B"},
+        {"C1 on LANG=C: ソ in a message", "\x83\x5C", Escaping::text, C1Bytes::escaped, "\\x83\\x5C"},
+        {"C1 on LANG=C: a line end kept", "\x9B\r\n", Escaping::text, C1Bytes::escaped, "\\x9B\r\n"},
+        {"Shift-JIS: 0x9B 0x40 is a character", "\x9B\x40", Escaping::name, C1Bytes::lone, "\x9B\x40"},
+        {"Shift-JIS: 0x9B before a space", "\x9B ", Escaping::name, C1Bytes::lone, "\\x9B "},
+        {"Shift-JIS: 0x9B at the end", "A\x9B", Escaping::name, C1Bytes::lone, "A\\x9B"},
+        {"Shift-JIS: 0x80 leads nothing", "\x80\x41", Escaping::name, C1Bytes::lone, "\\x80A"},
+        {"Shift-JIS: 0x9D as a second byte", "\xE0\x9D", Escaping::name, C1Bytes::lone, "\xE0\x9D"},
+        {"a pipe: C1 kept", "\x9B\x9D", Escaping::name, C1Bytes::kept, "\x9B\x9D"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        char out[64];
+        size_t length = 0;
+        ASSERT_EQ(platform::escape_cp932(bytes_of(k.bytes), k.bytes.size(), k.escaping, k.c1, out, sizeof out,
+                                         &length),
+                  0);
+        EXPECT_EQ(std::string(out, length), k.shown);
+    }
+}
+
+// What a reader of Shift-JIS takes from escaped text: characters of two
+// bytes (a lead byte and a byte 0x40 to 0x7E or 0x80 to 0xFC) and single
+// bytes, each \xNN read back as its byte.
+struct ShiftJisReading {
+    std::string bytes;             // what the text stands for
+    bool sound = true;             // every backslash read begins \xNN (upper-case digits)
+    bool backslash_second = false; // a character's second byte is a backslash
+    bool raw_control = false;      // a control byte as it is
+    bool raw_c1 = false;           // a byte of 0x80 to 0x9F as it is
+    bool raw_c1_alone = false;     // the same, beginning no character of two bytes
+};
+
+ShiftJisReading read_shift_jis(const std::string& text)
+{
+    const auto at = [&](size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(text[i]));
+    };
+    const auto lead = [](unsigned b) {
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    };
+    const auto second = [](unsigned b) {
+        return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+    };
+    const auto c1 = [](unsigned b) {
+        return b >= 0x80 && b <= 0x9F;
+    };
+    const auto upper_hex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    };
+    ShiftJisReading reading;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned b = at(i);
+        if (lead(b) && i + 1 < text.size() && second(at(i + 1))) {
+            reading.backslash_second = reading.backslash_second || at(i + 1) == '\\';
+            reading.raw_c1 = reading.raw_c1 || c1(b) || c1(at(i + 1));
+            reading.bytes += text.substr(i, 2);
+            i += 2;
+        } else if (b == '\\') {
+            if (i + 3 < text.size() && text[i + 1] == 'x' && upper_hex(text[i + 2]) &&
+                upper_hex(text[i + 3])) {
+                reading.bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            } else {
+                reading.sound = false;
+                reading.bytes += '\\';
+            }
+            i += 4;
+        } else {
+            reading.raw_control = reading.raw_control || b < 0x20 || b == 0x7F;
+            reading.raw_c1 = reading.raw_c1 || c1(b);
+            reading.raw_c1_alone = reading.raw_c1_alone || c1(b);
+            reading.bytes += static_cast<char>(b);
+            ++i;
+        }
+    }
+    return reading;
+}
+
+// Every name of three bytes of a set that holds each kind of byte, and every
+// name of two bytes, read back by a reader of Shift-JIS: the bytes come back
+// whole, a backslash it reads always begins \xNN, and none of the bytes that
+// the reader is to get escaped reaches it as it is.
+TEST(Cp932, EscapedNamesReadBackWhole)
+{
+    using platform::C1Bytes;
+    const std::vector<unsigned> kinds = {0x00, 0x0A, 0x1B, 0x20, 0x2E, 0x3F, 0x40, 0x41,
+                                         0x5C, 0x7E, 0x7F, 0x80, 0x81, 0x83, 0x9B, 0x9D,
+                                         0x9F, 0xA0, 0xA1, 0xDF, 0xE0, 0xFC, 0xFD, 0xFF};
+    std::vector<std::string> names;
+    for (const unsigned a : kinds) {
+        for (const unsigned b : kinds) {
+            for (const unsigned c : kinds) {
+                names.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+            }
+        }
+    }
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned b = 0; b < 256; ++b) {
+            names.push_back({static_cast<char>(a), static_cast<char>(b)});
+        }
+    }
+    for (const C1Bytes c1 : {C1Bytes::kept, C1Bytes::lone, C1Bytes::escaped}) {
+        SCOPED_TRACE(static_cast<int>(c1));
+        for (const std::string& name : names) {
+            char out[16];
+            size_t length = 0;
+            ASSERT_EQ(platform::escape_cp932(bytes_of(name), name.size(), platform::Escaping::name, c1, out,
+                                             sizeof out, &length),
+                      0);
+            const std::string shown(out, length);
+            const ShiftJisReading reading = read_shift_jis(shown);
+            ASSERT_TRUE(reading.sound && !reading.backslash_second && !reading.raw_control)
+                << testing::PrintToString(name) << " shown as " << testing::PrintToString(shown);
+            ASSERT_EQ(reading.bytes, name) << testing::PrintToString(shown);
+            if (c1 == C1Bytes::escaped) {
+                ASSERT_FALSE(reading.raw_c1) << testing::PrintToString(shown);
+            }
+            if (c1 == C1Bytes::lone) {
+                ASSERT_FALSE(reading.raw_c1_alone) << testing::PrintToString(shown);
+            }
+        }
+    }
+}
+
 } // namespace
 
 // Our lines reach standard error whole: a short one, and one longer than the

@@ -166,6 +166,12 @@ Bytes random_container(Random& random)
                           : tracks[static_cast<size_t>(pick(random, static_cast<int>(tracks.size()) - 1))];
             damage_track(disk.tracks[t], random, directory);
         }
+        // Now and then the directory's record of the first 64 entries was
+        // dumped with a mark: every file listed there is flagged for it.
+        Sector* entries = find_sector(disk, kDirectoryTrack, 3);
+        if (entries != nullptr && chance(random, 5)) {
+            entries->status = 0xB0;
+        }
         disks.push_back(disk);
     }
     Bytes container = build(disks);
@@ -180,6 +186,7 @@ Bytes random_container(Random& random)
 struct Seen {
     int ok = 0;
     int flagged = 0;
+    int entry_flagged = 0; // a file flagged for the record of its directory entry
     int unread = 0;
     int several_sources = 0;
     int stops = 0;
@@ -223,6 +230,8 @@ void expect_file_facts(const model::File& truth, const JsonValue& file, Seen& se
     EXPECT_EQ(file["entry"].integer(), truth.entry);
     EXPECT_EQ(file["name"].text, truth.name);
     EXPECT_EQ(file["state"].text, truth.state);
+    EXPECT_EQ(file["flags"].size() > 0 && file["flags"][0]["directory_entry"].boolean, truth.entry_flagged);
+    seen.entry_flagged += truth.entry_flagged;
     if (truth.state == "outside") {
         return;
     }
@@ -470,6 +479,7 @@ TEST_P(RandomRuns, FileStatesBytesAndPathsAreTheModels)
     // every way a path is taken again.
     EXPECT_GT(seen.ok, 0);
     EXPECT_GT(seen.flagged, 0);
+    EXPECT_GT(seen.entry_flagged, 0);
     EXPECT_GT(seen.unread, 0);
     EXPECT_GT(seen.several_sources, 0);
     EXPECT_GT(seen.stops, 0);

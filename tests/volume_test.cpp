@@ -65,8 +65,9 @@ TEST(Volume, BuildsFileNames)
 }
 
 // A name in our own lines: one line, and a backslash in it only as the
-// start of \xNN; decoded for a person, the backslash that is the second byte
-// of ソ stays part of it.
+// start of \xNN, never after a lead byte, where a reader of Shift-JIS would
+// take it for the character's second byte (ソ as \x83\x5C); decoded for a
+// person, the backslash that is the second byte of ソ stays part of it.
 TEST(VolumeText, ShowsNamesOnOneLineWithBackslashesEscaped)
 {
     struct Case {
@@ -75,7 +76,7 @@ TEST(VolumeText, ShowsNamesOnOneLineWithBackslashesEscaped)
     const Case cases[] = {
         {"HELLO.BAS", "HELLO.BAS", "HELLO.BAS"},
         {"A\\B", "A\\x5CB", "A\\x5CB"},
-        {"\x83\\\x83t\x83g", "\x83\\x5C\x83t\x83g", "ソフト"},
+        {"\x83\\\x83t\x83g", "\\x83\\x5C\x83t\x83g", "ソフト"},
         {"A\nB\x1B\x7F", "A\\x0AB\\x1B\\x7F", "A\\x0AB\\x1B\\x7F"},
         {"\x83#", "\x83#", "\\x83#"},
     };
@@ -276,9 +277,9 @@ TEST(VolumeRun, LoadKeepsThePreviousDiskBytesWhereSectorsAreMissing)
 {
     Disk one = layout_disk("ONE", first_disk);
     Disk two = layout_disk("TWO", second_disk);
-    drop_sector(two, 9, 2);                        // sectors 3 to 5 of track 9 are not read either
-    two.tracks[9].sectors[0].data.resize(300);     // sector 1 of track 9 gives 300 bytes
-    two.tracks.erase(20);                          // a missing track costs only that track
+    drop_sector(two, 9, 2);                    // sectors 3 to 5 of track 9 are not read either
+    two.tracks[9].sectors[0].data.resize(300); // sector 1 of track 9 gives 300 bytes
+    two.tracks.erase(20);                      // a missing track costs only that track
     ScratchDir dir;
     write_file(dir / "c.d88", build({one, two}));
     D88Reader reader;
@@ -319,6 +320,17 @@ TEST(VolumeRun, LoadKeepsThePreviousDiskBytesWhereSectorsAreMissing)
     EXPECT_EQ(at(20, 1, 0), first_disk(20, 1, 0));
     EXPECT_EQ(at(21, 1, 0), second_disk(21, 1, 0));
     EXPECT_EQ(at(83, 6, 511), second_disk(83, 6, 511));
+}
+
+// The record that holds a directory entry: 64 entries of 16 bytes to each of
+// sectors 3 to 5, the last 32 in sector 6.
+TEST(Volume, RecordOfADirectoryEntry)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{0, 3},   {63, 3},  {64, 4},  {127, 4},
+                                                 {128, 5}, {191, 5}, {192, 6}, {223, 6}};
+    for (const auto& [entry, sector] : cases) {
+        EXPECT_EQ(entry_record_sector(entry), sector) << "entry " << entry;
+    }
 }
 
 // The sectors' places that a run of bytes covers, at the edges of sector 6

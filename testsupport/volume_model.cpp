@@ -424,6 +424,15 @@ std::vector<File> Container::files_of(int disk, const Bytes& directory, const By
         file.start_unit = byte(11);
         file.load_address = le16(directory, at + 12);
         file.size = le16(directory, at + 14);
+        // The directory is sectors 3, 4 and 5 of 1024 bytes and sector 6 of
+        // 512, read whole: the entry's name, start and size are the bytes of
+        // the record that holds it.
+        const int entry_sector = at < 3 * kLongSectorBytes ? 3 + at / kLongSectorBytes : kLastSector;
+        const std::optional<Found> entry_record = lookup(disk, kDirectoryTrack, entry_sector);
+        if (entry_record && entry_record->flagged) {
+            file.entry_flagged = true;
+            file.flags.emplace_back(kDirectoryTrack, entry_sector);
+        }
         const int start = byte(10) * kTrackBytes + (byte(11) - 1) * kUnitBytes;
         if (start < 0 || start + file.size > kVolumeBytes) {
             file.state = "outside";

@@ -62,9 +62,12 @@ struct File {
     int unread = 0;
     int first_track = -1;
     int first_sector = -1;
-    std::vector<StandIn> stands;            // the latest disk first, the zeros last
-    std::vector<std::pair<int, int>> flags; // track and sector of each flagged place
-    Bytes bytes;                            // what the image holds for it
+    std::vector<StandIn> stands; // the latest disk first, the zeros last
+    // Track and sector of each flagged place: the record that holds its
+    // directory entry first (entry_flagged), then those that gave its bytes.
+    std::vector<std::pair<int, int>> flags;
+    bool entry_flagged = false;
+    Bytes bytes; // what the image holds for it
     int size = 0;
     // The entry's fields that dirpull's listing shows.
     bool binary = false; // bit 0 of the attributes

@@ -4,8 +4,9 @@
 #include <cstring>
 
 RunPlan::RunPlan(D88Reader& reader, VolumeRun& run, const PlanOptions& options, NameCheck check,
-                 PlaceCheck places)
-    : reader(reader), run(run), options(options), outside(check), classified(places), paths(options.names)
+                 PlaceCheck places, ContainerCheck container)
+    : reader(reader), run(run), options(options), outside(check), classified(places), container(container),
+      paths(options.names)
 {
     paths.clear();
 }
@@ -45,9 +46,33 @@ void RunPlan::start_files()
 
 bool RunPlan::taken(const char* name) const
 {
-    // "." and ".." are in every folder.
+    // "." and ".." are in every folder; the container, where it lies, is
+    // among what the folder holds besides the plan's own files.
     return names_folder(name) || paths.find(name) >= 0 ||
-           (outside.taken != nullptr && outside.taken(outside.user, name));
+           (outside.taken != nullptr ? outside.taken(outside.user, name) : names_container(name));
+}
+
+bool RunPlan::names_container(const char* path) const
+{
+    return container.names != nullptr && container.names(container.user, current.folder, path);
+}
+
+SectorTrouble RunPlan::place(int32_t track, int32_t sector)
+{
+    return classified.classified != nullptr ? classified.classified(classified.user, track, sector)
+                                            : classify_sector(reader, track, sector);
+}
+
+void RunPlan::note_entry_place(PlannedFile& file)
+{
+    // The entry's name, start and size are this disk's bytes of that record,
+    // read whole: the directory is complete.
+    const int32_t sector = entry_record_sector(file.entry_index);
+    const SectorTrouble record = place(kDirectoryTrack, sector);
+    if (record.marks.flagged()) {
+        file.flagged[file.flagged_count++] = FlaggedPlace{static_cast<uint8_t>(kDirectoryTrack),
+                                                          static_cast<uint8_t>(sector), record.marks, true};
+    }
 }
 
 void RunPlan::note_flagged_places(PlannedFile& file)
@@ -60,12 +85,10 @@ void RunPlan::note_flagged_places(PlannedFile& file)
         if (run.source(start > offset ? start : offset) != current.disk) {
             return;
         }
-        const SectorTrouble place = classified.classified != nullptr
-                                        ? classified.classified(classified.user, t, r)
-                                        : classify_sector(reader, t, r);
-        if (place.marks.flagged()) {
+        const SectorTrouble record = place(t, r);
+        if (record.marks.flagged()) {
             file.flagged[file.flagged_count++] =
-                FlaggedPlace{static_cast<uint8_t>(t), static_cast<uint8_t>(r), place.marks};
+                FlaggedPlace{static_cast<uint8_t>(t), static_cast<uint8_t>(r), record.marks};
         }
     });
 }
@@ -85,6 +108,9 @@ const PlannedFile& RunPlan::plan_file(const DirEntry& entry, int32_t index)
     build_file_name(entry, built, host);
     spell_path(built, 0, file.name, host); // 1 to 11 bytes: it fits
     std::memcpy(file.path, file.name, sizeof file.path);
+    if (options.record_marks) {
+        note_entry_place(file);
+    }
     if (!entry_data_inside(entry)) {
         file.state = FileState::Outside;
         file.not_written = NotWritten::Outside;
@@ -105,8 +131,10 @@ const PlannedFile& RunPlan::plan_file(const DirEntry& entry, int32_t index)
         dollars = make_name_free(
             built, file.path, [&](const char* name) { return taken(name); }, host);
         file.not_written = dollars >= 0 ? NotWritten::No : NotWritten::NoFreeName;
+    } else if (names_folder(file.name)) {
+        file.not_written = NotWritten::FolderName;
     } else {
-        file.not_written = names_folder(file.name) ? NotWritten::FolderName : NotWritten::No;
+        file.not_written = names_container(file.path) ? NotWritten::Container : NotWritten::No;
     }
     if (file.written()) {
         // A new path of the folder, or the path of a file written before,

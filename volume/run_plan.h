@@ -7,7 +7,9 @@
 // The plan goes a disk at a time, on the run's one image: begin a disk, then
 // go through its files, which loads it. A -f plan asks its NameCheck (when
 // given) besides its own files whether a name is in use, at the moment it
-// plans the file; without one it predicts a run into empty folders.
+// plans the file; without one it predicts a run into empty folders, but for
+// the container being read, which its ContainerCheck (when given) finds:
+// dirpull writes nothing over it.
 #ifndef VOLUME_RUN_PLAN_H
 #define VOLUME_RUN_PLAN_H
 
@@ -23,9 +25,9 @@
 struct PlanOptions {
     bool one_folder = false;        // -d: every disk's files in the one folder
     bool rename_duplicates = false; // -f: '$' appended to a name until it is free
-    // Whether each file's places are looked up for the marks of their
-    // records, which make the state Flagged; dirpull, which tells no state,
-    // leaves them.
+    // Whether each file's places and its directory entry's record are
+    // looked up for the marks of their records, which make the state
+    // Flagged; dirpull, which tells no state, leaves them.
     bool record_marks = true;
     // The file system's names: which bytes and names it cannot take, and
     // which paths it takes for one.
@@ -35,7 +37,7 @@ struct PlanOptions {
 // What dirpull makes of a file of the directory.
 enum class FileState : uint8_t {
     Ok,       // every byte from this disk, from records whose headers carry no error
-    Flagged,  // every byte from this disk, but a record that gave some carries a status or deleted-data byte
+    Flagged,  // every byte from this disk, but a record that gave some or holds its entry carries marks
     Unread,   // some bytes are not from this disk
     Outside,  // the data lie outside the volume image: dirpull skips the entry
     Reserved, // the name is "." or "..": dirpull writes no file by it (with -f it adds '$')
@@ -48,21 +50,24 @@ enum class NotWritten : uint8_t {
     Outside,    // its data lie outside the volume image
     FolderName, // its name is "." or "..", without -f: the folder's own names
     NoFreeName, // -f: every name up to kLongestName bytes is taken
+    Container,  // without -f: its path in its folder is the container being read
 };
 
-// A place that gave some of a file's bytes from a record that carries marks.
+// A place whose record carries marks and gave some of a file's bytes, or
+// holds its directory entry.
 struct FlaggedPlace {
     uint8_t track;
     uint8_t sector;
     RecordMarks marks;
+    bool holds_entry = false; // the directory's record that holds the file's entry
 };
 
 // The most files a folder holds: every file of every disk.
 constexpr int32_t kMaxFolderFiles = FolderIndex::kMaxPaths;
 
-// The most places of the layout that a file's bytes reach: every place holds
-// 512 bytes at least.
-constexpr int32_t kMaxFilePlaces = 0xFFFF / TrackLayout::kShortSectorBytes + 2;
+// The most places of the layout that a file's bytes reach (every place holds
+// 512 bytes at least), and the record of its directory entry.
+constexpr int32_t kMaxFilePlaces = 0xFFFF / TrackLayout::kShortSectorBytes + 3;
 
 struct PlannedFile {
     int32_t disk = 0;
@@ -77,8 +82,8 @@ struct PlannedFile {
     NotWritten not_written = NotWritten::No;
     FileState state = FileState::Ok;
     FileCoverage coverage; // of the data; nothing unread for an entry outside
-    // The places, in order, whose records gave bytes of the file and carry
-    // marks.
+    // The places whose records carry marks: the one that holds the file's
+    // directory entry first, then in order those that gave bytes of it.
     int32_t flagged_count = 0;
     FlaggedPlace flagged[kMaxFilePlaces] = {};
     // The file written earlier under the same path in the same folder, which
@@ -113,6 +118,16 @@ struct NameCheck {
     void* user = nullptr;
 };
 
+// Whether a path names the container being read, judged by the file's
+// identity: names(user, folder, path), folder being the disk's folder in the
+// starting folder ("" with -d). It is asked at the moment the plan would write
+// the file: for each file without -f, and with -f for each name tried when no
+// NameCheck is given (one sees the container among what the folder holds).
+struct ContainerCheck {
+    bool (*names)(void* user, const char* folder, const char* path) = nullptr;
+    void* user = nullptr;
+};
+
 // What a sector's place of the selected disk holds, as classify_sector
 // answers, from a caller that has already asked it of every place:
 // classified(user, track, sector). Without one the plan asks classify_sector.
@@ -127,7 +142,7 @@ public:
     // that no plan has used. The plan holds the paths of a whole folder: too large
     // for a stack, it lives in static storage or on the heap.
     RunPlan(D88Reader& reader, VolumeRun& run, const PlanOptions& options, NameCheck check = {},
-            PlaceCheck places = {});
+            PlaceCheck places = {}, ContainerCheck container = {});
     RunPlan(const RunPlan&) = delete;
     RunPlan& operator=(const RunPlan&) = delete;
 
@@ -166,18 +181,22 @@ public:
 private:
     void start_files();
     const PlannedFile& plan_file(const DirEntry& entry, int32_t index);
+    SectorTrouble place(int32_t track, int32_t sector);
+    void note_entry_place(PlannedFile& file);
     void note_flagged_places(PlannedFile& file);
     bool taken(const char* name) const;
+    bool names_container(const char* path) const;
 
     D88Reader& reader;
     VolumeRun& run;
     PlanOptions options;
     NameCheck outside;
     PlaceCheck classified;
+    ContainerCheck container;
     DiskPlan current;
     int32_t ended_at = -1;
     FolderIndex paths;
-    PlannedFile planned;            // the file being planned
+    PlannedFile planned;              // the file being planned
     char built[kNameBufferSize] = {}; // its name as the name rule builds it
 };
 

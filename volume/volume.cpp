@@ -2,10 +2,8 @@
 
 #include <cstring>
 
-#include "d88_reader.h"
-#if defined(_WIN32)
 #include "cp932.h"
-#endif
+#include "d88_reader.h"
 
 namespace {
 
@@ -35,6 +33,33 @@ char safe_name_byte(uint8_t byte, NameHost host)
             return '#';
         }
         return static_cast<char>(byte);
+    }
+}
+
+// Whether byte begins a character of two bytes in code page 932.
+bool is_lead_byte(uint8_t byte)
+{
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// Windows' finish of a built name of length bytes: each lead byte that makes
+// no character with the byte after it, or ends the name, becomes '#'. Windows'
+// own conversion would take the byte after it into one stand-in (U+30FB) and
+// so lose it: the dot before an extension, a '#' or a '$'. So every byte after
+// it stays, and the name decodes, character by character, as it is listed.
+void replace_lone_lead_bytes(char* name, size_t length)
+{
+    for (size_t at = 0; at < length;) {
+        const auto byte = static_cast<uint8_t>(name[at]);
+        if (!is_lead_byte(byte)) {
+            ++at;
+            continue;
+        }
+        if (at + 1 < length && platform::is_cp932_character(reinterpret_cast<const uint8_t*>(name + at), 2)) {
+            at += 2;
+        } else {
+            name[at++] = '#'; // decoding goes on at the very next byte
+        }
     }
 }
 
@@ -178,6 +203,11 @@ void build_file_name(const DirEntry& entry, char* name, NameHost host)
         name[i] = safe_name_byte(stored[i], host);
     }
     name[length] = '\0';
+    // After the bytes' own rule: the '#' it writes for the second byte of a
+    // character (0x83 0x5C, ソ) leaves its first byte alone.
+    if (host == NameHost::Windows) {
+        replace_lone_lead_bytes(name, length);
+    }
 }
 
 bool spell_path(const char* name, int32_t dollars, char* path, NameHost host)
@@ -204,6 +234,12 @@ bool spell_path(const char* name, int32_t dollars, char* path, NameHost host)
 bool names_folder(const char* name)
 {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+int32_t entry_record_sector(int32_t index)
+{
+    const int32_t at = TrackLayout::sector_offset(kDirectoryFirstSector) + index * kEntryBytes;
+    return at / TrackLayout::kLongSectorBytes + TrackLayout::kFirstSector;
 }
 
 int32_t track_offset(const DirEntry& entry)

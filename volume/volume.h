@@ -20,7 +20,7 @@ constexpr int32_t kDirectoryBytes = kDirectoryEntries * kEntryBytes; // 3584
 // The unit in which a file's start is given: as long as sector 6, two of them
 // to each of sectors 1 to 5.
 constexpr int32_t kUnitBytes = TrackLayout::kShortSectorBytes;
-constexpr size_t kNameBufferSize = 260; // a file name: at most 259 bytes and a NUL
+constexpr size_t kNameBufferSize = 260;              // a file name: at most 259 bytes and a NUL
 constexpr size_t kLongestName = kNameBufferSize - 1; // -f lets a name grow to 259 bytes
 
 static_assert(kDirectoryBytes == TrackLayout::kTrackBytes - TrackLayout::sector_offset(kDirectoryFirstSector),
@@ -120,8 +120,11 @@ void name_key(const NameRule& rule, const char* path, NameKey* key);
 
 // The output name of a file entry: the name up to its first space, then '.'
 // and the extension up to its first space unless the extension begins with a
-// space; NUL and ?*/\:<>| become '#', on Windows also 0x01 to 0x1F and '"'.
-// 1 to 10 bytes and a NUL, written into a buffer of kNameBufferSize.
+// space; NUL and ?*/\:<>| become '#', on Windows also 0x01 to 0x1F, '"' and
+// then each first byte of a Shift-JIS character that makes no character with
+// the byte after it or ends the name (GAME\x81.BAS is GAME#.BAS there), so
+// that Windows keeps every byte after it. 1 to 10 bytes and a NUL, written
+// into a buffer of kNameBufferSize.
 void build_file_name(const DirEntry& entry, char* name, NameHost host = kBuildHost);
 
 // Whether the name rule writes '#' for the byte of a stored name.
@@ -158,6 +161,10 @@ int32_t make_name_free(const char* name, char* path, Taken&& taken, NameHost hos
 // Whether a built name is "." or "..", which name folders: no file can be
 // written by that name.
 bool names_folder(const char* name);
+
+// The sector of the directory's track whose record holds entry index (0 to
+// 223): 64 entries to each of sectors 3 to 5, the last 32 in sector 6.
+int32_t entry_record_sector(int32_t index);
 
 // Byte offset in the track at which the data begins: (start_unit - 1) units.
 int32_t track_offset(const DirEntry& entry);

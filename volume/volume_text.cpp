@@ -57,17 +57,8 @@ void format_shown_name(char* out, size_t size, const uint8_t* name, size_t lengt
         platform::decode_cp932(name, length, platform::InvalidByte::escape, out, size, nullptr) == 0) {
         return;
     }
-    Text text(out, size);
-    for (size_t i = 0; i < length; ++i) {
-        const uint8_t byte = name[i];
-        if (platform::terminal_acts_on(terminal, byte) || byte == '\\') {
-            char piece[platform::kEscapedByteSize + 1] = {};
-            platform::escape_byte(byte, piece);
-            text.add(piece);
-        } else {
-            text.add("%c", static_cast<char>(byte));
-        }
-    }
+    platform::escape_cp932(name, length, platform::Escaping::name, platform::escaped_c1(terminal), out, size,
+                           nullptr);
 }
 
 void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length, bool decoded)

@@ -24,6 +24,10 @@ inline constexpr char kPastCount[] = "stored after the end that the headers' sec
 // tells of one.
 inline constexpr char kPastEnd[] = "the container ends before it";
 
+// Why dirpull writes no file by a path that names the container it reads
+// (NotWritten::Container), in each program's line about that path.
+inline constexpr char kIsTheContainer[] = "is the container being read; not overwritten";
+
 // What dirpull makes of a file (run_plan.h), in words for people and as a
 // name for programs (JSON, the page's data-state), one row a state in the
 // order of FileState.
@@ -63,7 +67,9 @@ constexpr size_t kMessageBufferSize = 4096;
 // name with each control byte (platform::is_control_byte) written as \xNN, so that
 // a message that shows it stays one line and a terminal takes no byte of it
 // as a command, and each backslash as \x5C, so that \xNN in a message means
-// one thing only.
+// one thing only: a character of Shift-JIS whose second byte is 0x5C (ソ) as
+// \x83\x5C, and a lead byte of its own before an escape as \xNN too, so that
+// no escape follows a lead byte (platform::escape_cp932).
 void format_name(char* out, size_t size, const char* name);
 
 // The same for the length bytes of a name that may hold a 0x00 byte.
@@ -73,8 +79,9 @@ void format_name_bytes(char* out, size_t size, const uint8_t* name, size_t lengt
 // text: for a terminal that reads UTF-8, decoded from Shift-JIS to UTF-8,
 // control bytes, a backslash of its own and bytes that do not decode as \xNN;
 // otherwise, or where the system has no converter, as format_name_bytes
-// writes them, and also every byte that the terminal may act on
-// (platform::terminal_acts_on: on LANG=C's, 0x80 to 0x9F).
+// writes them, and also the bytes of 0x80 to 0x9F that the terminal may take
+// for controls (platform::escaped_c1: on LANG=C's all of them, on a Shift-JIS
+// one those that begin no whole character).
 void format_shown_name(char* out, size_t size, const uint8_t* name, size_t length, platform::Terminal terminal);
 
 // The same, decoded for a terminal that reads UTF-8 or escaped for a file.
