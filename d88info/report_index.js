@@ -16,9 +16,16 @@
   var findBox = document.getElementById("find");
   var summary = document.getElementById("summary");
 
-  var kWhole = 0;
-  var kNotReached = legend.states.length - 1;
-  var kOkFiles = 0;
+  function indexOf(rows, id) {
+    for (var k = 0; k < rows.length; ++k) {
+      if (rows[k][0] === id) {
+        return k;
+      }
+    }
+    return -1;
+  }
+  var kWhole = indexOf(legend.states, "whole");
+  var kOkFiles = indexOf(legend.files, "ok");
 
   function sum(counts) {
     var total = 0;
@@ -44,7 +51,7 @@
       disk.files.forEach(function (n, k) { c.files[k] += n; });
     });
     c.places = sum(c.states);
-    c.lacking = c.places - c.states[kWhole] - c.states[kNotReached];
+    c.lacking = c.places - c.states[kWhole];
     c.notOk = sum(c.files) - c.files[kOkFiles];
     // Unreadable first among the damaged, then the lowest share whole.
     c.share = c.reason !== "" ? -1 : c.places === 0 ? 1 : c.states[kWhole] / c.places;
@@ -67,7 +74,7 @@
     }
   });
   legend.states.forEach(function (state, k) {
-    if (k !== kWhole && k !== kNotReached) {
+    if (k !== kWhole) {
       option("s" + k, "containers with places: " + state[1]);
     }
   });
@@ -138,11 +145,11 @@
     return places === 0 ? "-" : (100 * counts[kWhole] / places).toFixed(1) + "%";
   }
 
-  // The states of counts but the whole and the not reached, with their counts.
+  // The states of counts but the whole, with their counts.
   function stateWords(counts) {
     var parts = [];
     counts.forEach(function (n, k) {
-      if (n > 0 && k !== kWhole && k !== kNotReached) {
+      if (n > 0 && k !== kWhole) {
         parts.push(n + " " + legend.states[k][1]);
       }
     });

@@ -35,13 +35,13 @@ def check(condition, what):
 
 
 def make_collection(args, root):
-    """The collection's folder tree; returns the containers' paths as -r finds them."""
+    """The collection's folder tree; returns the containers' paths as -r is to find them."""
     if os.path.exists(root):
         shutil.rmtree(root)
     os.makedirs(os.path.join(root, "club", "x1"))
     os.makedirs(os.path.join(root, "shelf", "deep", "er"))
     made = [os.path.join(root, "club", name) for name in ("damaged.d88", "names.D88", "cut-fixed.d77",
-                                                           "cut-other.d88")]
+                                                           "cut-other.d88", "unreached.1dd")]
     subprocess.run([args.make_damaged] + made, check=True)
     shutil.copy(args.example, os.path.join(root, "club", "x1", "example.d88"))
     shutil.copy(args.example, os.path.join(root, "shelf", "deep", "er", "EXAMPLE-COPY.88D"))
@@ -50,6 +50,10 @@ def make_collection(args, root):
         stream.write("not a container\n")
     with open(os.path.join(root, "shelf", "junk.d98"), "wb") as stream:
         stream.write(b"no container at all")
+    containers = made + [os.path.join(root, "club", "x1", "example.d88"),
+                         os.path.join(root, "shelf", "deep", "er", "EXAMPLE-COPY.88D"),
+                         os.path.join(root, "shelf", "again.d68"), os.path.join(root, "shelf", "junk.d98")]
+    return sorted(containers, key=lambda p: p.encode())
 
 
 def rows_of(report):
@@ -69,7 +73,7 @@ def containers_of(rows):
         places = int(row["places"])
         c["places"] += places
         c["whole"] += int(row["places_whole"])
-        c["lacking"] += places - int(row["places_whole"]) - int(row["places_not_reached"])
+        c["lacking"] += places - int(row["places_whole"])
         c["not_ok"] += int(row["files"]) - int(row["files_ok"])
         c["unread"] += int(row["files_unread"])
         c["names"].append(row["name"])
@@ -101,15 +105,14 @@ def main():
             page.skip("%s is missing (Debian: apt-get install %s)" % (program, package))
     os.makedirs(args.out, exist_ok=True)
     os.chdir(args.out)
-    make_collection(args, "collection")
+    found = make_collection(args, "collection")
     shutil.rmtree("report", ignore_errors=True)
     rc = subprocess.run([args.d88info, "-r", "collection", "--report", "report"]).returncode
     check(rc == 0, "the report's exit code is %d" % rc)
     rows = rows_of("report")
     expected = containers_of(rows)
     paths = list(expected)
-    check(paths == sorted(paths, key=lambda p: p.encode()), "the spreadsheet's containers are not in byte order")
-    check(len(paths) == 8, "the report holds %d containers, not 8" % len(paths))
+    check(paths == found, "the spreadsheet holds %s, not %s" % (paths, found))
 
     def share(path):
         c = expected[path]
