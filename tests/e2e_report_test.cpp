@@ -67,7 +67,14 @@ struct Collection {
     // The containers as d88info is to find them with -r archive: their
     // paths in byte order.
     std::vector<std::string> expected;
-    std::string unreadable;
+    std::string unreadable; // the container that cannot be read, if any
+
+    // What d88info says on standard error of the collection, and its exit code.
+    std::string complaint() const
+    {
+        return unreadable.empty() ? "" : "d88info: " + unreadable + ": Permission denied\n";
+    }
+    int exit_code() const { return unreadable.empty() ? 0 : 1; }
 
     Collection()
     {
@@ -93,8 +100,12 @@ struct Collection {
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
             fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
         }
-        unreadable = "archive/h.d98";
-        fs::permissions(dir / unreadable, fs::perms::none);
+        // The Windows build runs under Wine as the superuser, whom no
+        // permission keeps out: there every container can be read.
+        if (!programs_write_windows_names()) {
+            unreadable = "archive/h.d98";
+            fs::permissions(dir / unreadable, fs::perms::none);
+        }
         expected = {"archive/B.D77",
                     "archive/a.d88",
                     "archive/folder.d88/inner.d77",
@@ -116,7 +127,7 @@ RunResult run_info(const std::vector<std::string>& args, const std::string& cwd)
     options.time_limit_seconds = 120;
     ScratchDir copy;
     std::string program = kD88info;
-    if (geteuid() == 0) {
+    if (geteuid() == 0 && !programs_write_windows_names()) {
         const passwd* nobody = getpwnam("nobody");
         if (nobody == nullptr) {
             ADD_FAILURE() << "no user nobody to run as";
@@ -206,8 +217,8 @@ TEST(Collection, WalkFindsTheContainersInByteOrder)
 {
     Collection c;
     const RunResult result = run_info({"-r", "archive", "-j"}, c.dir.path());
-    EXPECT_EQ(result.exit_code, 1) << result.err;
-    EXPECT_EQ(result.err, "d88info: " + c.unreadable + ": Permission denied\n");
+    EXPECT_EQ(result.exit_code, c.exit_code()) << result.err;
+    EXPECT_EQ(result.err, c.complaint());
     std::vector<std::string> paths;
     for (const std::string& line : lines_of(result.out)) {
         paths.push_back(parse_json(line)["path"].text);
@@ -271,8 +282,8 @@ TEST(Report, RowsAgreeWithTheSurveyAndEveryLinkLeadsToAFile)
     fs::create_directories(c.dir / "out");
     fs::permissions(c.dir / "out", fs::perms(0777));
     const RunResult result = run_info({"-r", "archive", "--report", "out/report"}, c.dir.path());
-    ASSERT_EQ(result.exit_code, 1) << result.err;
-    EXPECT_EQ(result.err, "d88info: " + c.unreadable + ": Permission denied\n");
+    ASSERT_EQ(result.exit_code, c.exit_code()) << result.err;
+    EXPECT_EQ(result.err, c.complaint());
     EXPECT_EQ(result.out, "");
     // Made whole under another name and renamed: nothing else is left.
     EXPECT_EQ(list_dir(c.dir / "out"), std::vector<std::string>{"report/"});
