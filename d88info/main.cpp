@@ -136,6 +136,11 @@ bool parse_options(int argc, char** argv, Options& options)
             return false;
         }
     }
+    // -d and -f say where dirpull puts its files, which only the manifest asks.
+    if (!options.manifest && (options.dirpull.one_folder || options.dirpull.rename_duplicates)) {
+        platform::error_line("d88info: %s: only with -s\n", options.dirpull.one_folder ? "-d" : "-f");
+        return false;
+    }
     if (options.html && options.manifest) {
         platform::error_line("d88info: --html: not with -s\n");
         return false;
