@@ -110,8 +110,8 @@ for file in usr/bin/sectorcut usr/bin/dirpull usr/bin/d88info usr/share/doc/d88t
 done
 # The package asks no later C library than the oldest README promises.
 oldest_glibc=$(sed -n 's/.*glibc \([0-9][0-9.]*\) or later.*/\1/p' README.md | head -n 1)
-libc=$(dpkg-deb -f "$deb" Depends | grep -o 'libc6 (>= [0-9.]*)' | grep -o '[0-9][0-9.]*') ||
-  fail "$deb: no dependency on libc6 of a version"
+libc=$(dpkg-deb -f "$deb" Depends | sed -n 's/.*libc6 (>= \([0-9][0-9.]*\)).*/\1/p')
+[ -n "$libc" ] || fail "$deb: no dependency on libc6 of a version"
 [ "$(printf '%s\n%s\n' "$libc" "$oldest_glibc" | sort -V | tail -n 1)" = "$oldest_glibc" ] ||
   fail "$deb depends on libc6 (>= $libc), README promises glibc $oldest_glibc or later"
 echo "d88tools $version for amd64, with the programs, the licence, OpenSSL's and zlib's; libc6 (>= $libc)"
