@@ -12,6 +12,7 @@
 //   d88info CONTAINER... --html
 //   d88info A B --diff [-j] [-u] [--html]
 //   d88info --version | --help
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -136,6 +137,11 @@ bool parse_options(int argc, char** argv, Options& options)
             return false;
         }
     }
+    // -d and -f say where dirpull puts its files, which only the manifest asks.
+    if (!options.manifest && (options.dirpull.one_folder || options.dirpull.rename_duplicates)) {
+        platform::error_line("d88info: %s: only with -s\n", options.dirpull.one_folder ? "-d" : "-f");
+        return false;
+    }
     if (options.html && options.manifest) {
         platform::error_line("d88info: --html: not with -s\n");
         return false;
@@ -152,15 +158,20 @@ void report(const char* path, int error)
     platform::error_line("d88info: %s: %s\n", path, std::strerror(error));
 }
 
-// Flushes standard output: 0, or 1 after a complaint when it cannot be written.
-int flush_output(FileSink& out)
+// Flushes standard output: 0, or 1 when it cannot be written, after a
+// complaint (none for a pipe whose reader has gone).
+int flush_output()
 {
-    const int error = out.flush();
-    if (error != 0) {
-        platform::error_line("d88info: standard output: %s\n", std::strerror(error));
-        return 1;
+    return platform::output_written("d88info") ? 0 : 1;
+}
+
+// Says that the page was not written whole, but for a pipe whose reader has
+// gone, which ends a run quietly.
+void report_unwritten_page(int error)
+{
+    if (error != EPIPE) {
+        platform::error_line("d88info: the page cannot be written whole: %s\n", std::strerror(error));
     }
-    return 0;
 }
 
 // -s: the manifest of the one container.
@@ -175,7 +186,7 @@ int print_manifest(FileSink& out, const Options& options)
         return 1;
     }
     const bool written = write_manifest(out, path, surveyor->reader(), options.dirpull);
-    return flush_output(out) != 0 || !written ? 1 : 0;
+    return flush_output() != 0 || !written ? 1 : 0;
 }
 
 // --html: every container in one page; 1 when one cannot be opened or the
@@ -198,10 +209,10 @@ int write_page(FileSink& out, const Options& options)
     }
     const int error = page.end();
     if (error != 0) {
-        platform::error_line("d88info: the page cannot be written whole: %s\n", std::strerror(error));
+        report_unwritten_page(error);
         failed = true;
     }
-    return flush_output(out) != 0 || failed ? 1 : 0;
+    return flush_output() != 0 || failed ? 1 : 0;
 }
 
 // Text or JSON of every container in turn, each surveyed, written and let go
@@ -235,7 +246,7 @@ int write_containers(FileSink& out, const Options& options)
             break;
         }
     }
-    return flush_output(out) != 0 || failed ? 1 : 0;
+    return flush_output() != 0 || failed ? 1 : 0;
 }
 
 // --diff: A against B, a disk at a time, each disk written as it is
@@ -270,7 +281,7 @@ int write_comparison(FileSink& out, const Options& options)
         }
         const int error = page.end(comparison);
         if (error != 0) {
-            platform::error_line("d88info: the page cannot be written whole: %s\n", std::strerror(error));
+            report_unwritten_page(error);
             return kDiffTrouble;
         }
     } else {
@@ -282,7 +293,7 @@ int write_comparison(FileSink& out, const Options& options)
         }
         compare_end(out, comparison, format);
     }
-    if (flush_output(out) != 0) {
+    if (flush_output() != 0) {
         return kDiffTrouble;
     }
     return comparison.differ() ? kDiffDiffer : kDiffSame;
@@ -307,11 +318,11 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         out.text(kUsage);
-        return flush_output(out);
+        return flush_output();
     }
     if (options.version) {
         out.format("d88info %s\n", D88TOOLS_VERSION);
-        return flush_output(out);
+        return flush_output();
     }
     if (options.diff) {
         return write_comparison(out, options);
