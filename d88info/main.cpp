@@ -14,6 +14,7 @@
 //   (CONTAINER... with -r walks folders, and --files0-from=F adds F's names)
 //   d88info A B --diff [-j] [-u] [--html]
 //   d88info --version | --help
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -195,6 +196,11 @@ bool parse_options(int argc, char** argv, Options& options)
             return false;
         }
     }
+    // -d and -f say where dirpull puts its files, which only the manifest asks.
+    if (!options.manifest && (options.dirpull.one_folder || options.dirpull.rename_duplicates)) {
+        platform::error_line("d88info: %s: only with -s\n", options.dirpull.one_folder ? "-d" : "-f");
+        return false;
+    }
     const bool collection = options.walk || options.names_list != nullptr;
     if (collection && (options.diff || options.manifest)) {
         platform::error_line("d88info: %s: not with %s\n", options.walk ? "-r" : "--files0-from",
@@ -206,16 +212,9 @@ bool parse_options(int argc, char** argv, Options& options)
         return false;
     }
     if (options.report != nullptr) {
-        const bool others[] = {options.tracks,
-                               options.files,
-                               options.json,
-                               options.utf8,
-                               options.manifest,
-                               options.html,
-                               options.diff,
-                               options.dirpull.one_folder,
-                               options.dirpull.rename_duplicates};
-        const char* const names[] = {"-t", "-l", "-j", "-u", "-s", "--html", "--diff", "-d", "-f"};
+        const bool others[] = {options.tracks,   options.files, options.json, options.utf8,
+                               options.manifest, options.html,  options.diff};
+        const char* const names[] = {"-t", "-l", "-j", "-u", "-s", "--html", "--diff"};
         for (size_t k = 0; k < std::size(others); ++k) {
             if (others[k]) {
                 platform::error_line("d88info: --report: not with %s\n", names[k]);
@@ -239,15 +238,20 @@ void report(const char* path, int error)
     platform::error_line("d88info: %s: %s\n", path, std::strerror(error));
 }
 
-// Flushes standard output: 0, or 1 after a complaint when it cannot be written.
-int flush_output(FileSink& out)
+// Flushes standard output: 0, or 1 when it cannot be written, after a
+// complaint (none for a pipe whose reader has gone).
+int flush_output()
 {
-    const int error = out.flush();
-    if (error != 0) {
-        platform::error_line("d88info: standard output: %s\n", std::strerror(error));
-        return 1;
+    return platform::output_written("d88info") ? 0 : 1;
+}
+
+// Says that the page was not written whole, but for a pipe whose reader has
+// gone, which ends a run quietly.
+void report_unwritten_page(int error)
+{
+    if (error != EPIPE) {
+        platform::error_line("d88info: the page cannot be written whole: %s\n", std::strerror(error));
     }
-    return 0;
 }
 
 // -s: the manifest of the one container.
@@ -262,7 +266,7 @@ int print_manifest(FileSink& out, const Options& options)
         return 1;
     }
     const bool written = write_manifest(out, path, surveyor->reader(), options.dirpull);
-    return flush_output(out) != 0 || !written ? 1 : 0;
+    return flush_output() != 0 || !written ? 1 : 0;
 }
 
 // --html: every container in one page; 1 when one cannot be opened or the
@@ -286,10 +290,10 @@ int write_page(FileSink& out, const Options& options)
     }
     const int error = page.end();
     if (error != 0) {
-        platform::error_line("d88info: the page cannot be written whole: %s\n", std::strerror(error));
+        report_unwritten_page(error);
         failed = true;
     }
-    return flush_output(out) != 0 || failed ? 1 : 0;
+    return flush_output() != 0 || failed ? 1 : 0;
 }
 
 // Text or JSON of every container in turn, each surveyed, written and let go
@@ -324,7 +328,7 @@ int write_containers(FileSink& out, const Options& options)
             break;
         }
     }
-    return flush_output(out) != 0 || failed ? 1 : 0;
+    return flush_output() != 0 || failed ? 1 : 0;
 }
 
 // --diff: A against B, a disk at a time, each disk written as it is
@@ -359,7 +363,7 @@ int write_comparison(FileSink& out, const Options& options)
         }
         const int error = page.end(comparison);
         if (error != 0) {
-            platform::error_line("d88info: the page cannot be written whole: %s\n", std::strerror(error));
+            report_unwritten_page(error);
             return kDiffTrouble;
         }
     } else {
@@ -371,7 +375,7 @@ int write_comparison(FileSink& out, const Options& options)
         }
         compare_end(out, comparison, format);
     }
-    if (flush_output(out) != 0) {
+    if (flush_output() != 0) {
         return kDiffTrouble;
     }
     return comparison.differ() ? kDiffDiffer : kDiffSame;
@@ -396,11 +400,11 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         out.text(kUsage);
-        return flush_output(out);
+        return flush_output();
     }
     if (options.version) {
         out.format("d88info %s\n", D88TOOLS_VERSION);
-        return flush_output(out);
+        return flush_output();
     }
     if (options.diff) {
         return write_comparison(out, options);

@@ -458,6 +458,11 @@ TEST(D88info, CommandLine)
          "d88info: none.d88: No such file or directory\n",
          true},
         {"--html not with -s", {"c.d88", "--html", "-s"}, 1, "d88info: --html: not with -s\n" + kUsage, false},
+        // -d and -f say where dirpull puts the files the manifest names.
+        {"-d without -s", {"c.d88", "-d"}, 1, "d88info: -d: only with -s\n" + kUsage, false},
+        {"-f without -s", {"c.d88", "-l", "-f"}, 1, "d88info: -f: only with -s\n" + kUsage, false},
+        {"-d with --html", {"c.d88", "--html", "-d"}, 1, "d88info: -d: only with -s\n" + kUsage, false},
+        {"-d and -f with -s", {"c.d88", "-df", "-s"}, 0, "", false},
     };
     for (const CommandCase& k : cases) {
         SCOPED_TRACE(k.what);
