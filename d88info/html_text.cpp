@@ -31,7 +31,8 @@ size_t escape_html(char* out, size_t size, const char* text, size_t length, Html
         } else if (platform::is_control_byte(byte) && !(byte == '\n' && where == HtmlText::Preformatted)) {
             piece[platform::escape_byte(byte, piece)] = '\0';
         }
-        const size_t piece_length = std::strlen(piece);
+        // Most bytes stand for themselves: no strlen of a piece of one.
+        const size_t piece_length = piece[0] != '\0' && piece[1] == '\0' ? 1 : std::strlen(piece);
         if (used + piece_length >= size) {
             break;
         }

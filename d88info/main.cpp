@@ -4,20 +4,25 @@
 // number of containers; with -s the manifest of the files dirpull writes
 // (manifest.h); with --html one page of them all (page.h); with --diff the
 // comparison of two (compare.h). Here are the options, the dispatch and the
-// exit codes: survey.h gathers the facts of a container, render.h,
-// render_compare.h and page.h write them.
+// exit codes: collection.h finds the containers, survey.h gathers the facts
+// of a container, render.h, render_compare.h, page.h and report.h write them.
 //
 //   d88info CONTAINER... [-t] [-l] [-j] [-u]
 //   d88info CONTAINER -s [-d] [-f]
 //   d88info CONTAINER... --html
+//   d88info CONTAINER... --report DIR [--force]
+//   (CONTAINER... with -r walks folders, and --files0-from=F adds F's names)
 //   d88info A B --diff [-j] [-u] [--html]
 //   d88info --version | --help
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "collection.h"
 #include "compare_page.h"
 #include "console.h"
 #include "manifest.h"
@@ -26,6 +31,7 @@
 #include "platform.h"
 #include "render.h"
 #include "render_compare.h"
+#include "report.h"
 #include "run_plan.h"
 #include "sink.h"
 #include "survey.h"
@@ -35,6 +41,7 @@ namespace {
 constexpr char kUsage[] = "Usage: d88info CONTAINER... [-t] [-l] [-j] [-u]\n"
                           "       d88info CONTAINER -s [-d] [-f]\n"
                           "       d88info CONTAINER... --html\n"
+                          "       d88info CONTAINER... --report DIR [--force]\n"
                           "       d88info A B --diff [-j] [-u] [--html]\n"
                           "       d88info --version | --help\n"
                           "       -t  : list the sector IDs of every present track\n"
@@ -44,6 +51,13 @@ constexpr char kUsage[] = "Usage: d88info CONTAINER... [-t] [-l] [-j] [-u]\n"
                           "       -s  : write the SHA-256 manifest of the files dirpull writes,\n"
                           "             for sha256sum -c; -d and -f as dirpull's\n"
                           "   --html  : write one HTML page with a sector map of every disk\n"
+                          " --report  : write the folder DIR: index.html of every container and disk,\n"
+                          "             a page for each container, index.csv of every disk; --force\n"
+                          "             replaces a folder that --report wrote\n"
+                          "       -r  : take the containers found in the folders named, walked\n"
+                          "             recursively: .d88 .d77 .d68 .d98 .88d .d8u .1dd, any case\n"
+                          "   --files0-from=F : take the containers named in F (- standard input),\n"
+                          "             each name ended by a NUL byte\n"
                           "   --diff  : compare container A with B, disk by disk: headers, sectors, files;\n"
                           "             with --html as one page; exit code 0 the same, 1 they differ,\n"
                           "             2 trouble\n"
@@ -59,9 +73,36 @@ struct Options {
     bool manifest = false;
     PlanOptions dirpull; // -d and -f, for the manifest
     bool help = false;
-    bool html = false; // --html: every container in one page
-    bool diff = false; // --diff: two containers compared
+    bool html = false;                   // --html: every container in one page
+    bool diff = false;                   // --diff: two containers compared
+    bool walk = false;                   // -r: folders walked for containers
+    const char* names_list = nullptr;    // --files0-from
+    const char* report = nullptr;        // --report: the folder
+    bool force = false;                  // --force: a report replaced
+    std::vector<std::string> containers; // what paths and the list name, folders walked
 };
+
+// The value of a long option given as --name=VALUE or --name VALUE: null
+// when arg is not the option, or when its value is missing (then *missing).
+const char* long_value(int argc, char** argv, int& i, const char* name, bool* missing)
+{
+    const char* arg = argv[i];
+    const size_t length = std::strlen(name);
+    if (arg == nullptr || std::strncmp(arg, name, length) != 0) {
+        return nullptr;
+    }
+    if (arg[length] == '=') {
+        return arg + length + 1;
+    }
+    if (arg[length] != '\0') {
+        return nullptr;
+    }
+    if (i + 1 >= argc) {
+        *missing = true;
+        return nullptr;
+    }
+    return argv[++i];
+}
 
 // The exit codes of --diff, as cmp's.
 constexpr int kDiffSame = 0;
@@ -90,6 +131,23 @@ bool parse_options(int argc, char** argv, Options& options)
             options.diff = true;
             continue;
         }
+        if (std::strcmp(arg, "--force") == 0) {
+            options.force = true;
+            continue;
+        }
+        bool missing = false;
+        if (const char* list = long_value(argc, argv, i, "--files0-from", &missing)) {
+            options.names_list = list;
+            continue;
+        }
+        if (const char* folder = long_value(argc, argv, i, "--report", &missing)) {
+            options.report = folder;
+            continue;
+        }
+        if (missing) {
+            platform::error_line("d88info: %s: a value is missing\n", arg);
+            return false;
+        }
         if (arg[0] != '-' || arg[1] == '\0') {
             options.paths.push_back(arg);
             continue;
@@ -109,6 +167,8 @@ bool parse_options(int argc, char** argv, Options& options)
                 options.dirpull.rename_duplicates = true;
             } else if (*letter == 'u') {
                 options.utf8 = true;
+            } else if (*letter == 'r') {
+                options.walk = true;
             } else if (*letter == 'h' || *letter == '?') {
                 options.help = true;
                 return true;
@@ -136,6 +196,32 @@ bool parse_options(int argc, char** argv, Options& options)
             return false;
         }
     }
+    // -d and -f say where dirpull puts its files, which only the manifest asks.
+    if (!options.manifest && (options.dirpull.one_folder || options.dirpull.rename_duplicates)) {
+        platform::error_line("d88info: %s: only with -s\n", options.dirpull.one_folder ? "-d" : "-f");
+        return false;
+    }
+    const bool collection = options.walk || options.names_list != nullptr;
+    if (collection && (options.diff || options.manifest)) {
+        platform::error_line("d88info: %s: not with %s\n", options.walk ? "-r" : "--files0-from",
+                             options.diff ? "--diff" : "-s");
+        return false;
+    }
+    if (options.force && options.report == nullptr) {
+        platform::error_line("d88info: --force: only with --report\n");
+        return false;
+    }
+    if (options.report != nullptr) {
+        const bool others[] = {options.tracks,   options.files, options.json, options.utf8,
+                               options.manifest, options.html,  options.diff};
+        const char* const names[] = {"-t", "-l", "-j", "-u", "-s", "--html", "--diff"};
+        for (size_t k = 0; k < std::size(others); ++k) {
+            if (others[k]) {
+                platform::error_line("d88info: --report: not with %s\n", names[k]);
+                return false;
+            }
+        }
+    }
     if (options.html && options.manifest) {
         platform::error_line("d88info: --html: not with -s\n");
         return false;
@@ -144,7 +230,7 @@ bool parse_options(int argc, char** argv, Options& options)
         platform::error_line("d88info: %s: only one container is read\n", options.paths[1]);
         return false;
     }
-    return !options.paths.empty();
+    return !options.paths.empty() || options.names_list != nullptr;
 }
 
 void report(const char* path, int error)
@@ -152,15 +238,20 @@ void report(const char* path, int error)
     platform::error_line("d88info: %s: %s\n", path, std::strerror(error));
 }
 
-// Flushes standard output: 0, or 1 after a complaint when it cannot be written.
-int flush_output(FileSink& out)
+// Flushes standard output: 0, or 1 when it cannot be written, after a
+// complaint (none for a pipe whose reader has gone).
+int flush_output()
 {
-    const int error = out.flush();
-    if (error != 0) {
-        platform::error_line("d88info: standard output: %s\n", std::strerror(error));
-        return 1;
+    return platform::output_written("d88info") ? 0 : 1;
+}
+
+// Says that the page was not written whole, but for a pipe whose reader has
+// gone, which ends a run quietly.
+void report_unwritten_page(int error)
+{
+    if (error != EPIPE) {
+        platform::error_line("d88info: the page cannot be written whole: %s\n", std::strerror(error));
     }
-    return 0;
 }
 
 // -s: the manifest of the one container.
@@ -175,7 +266,7 @@ int print_manifest(FileSink& out, const Options& options)
         return 1;
     }
     const bool written = write_manifest(out, path, surveyor->reader(), options.dirpull);
-    return flush_output(out) != 0 || !written ? 1 : 0;
+    return flush_output() != 0 || !written ? 1 : 0;
 }
 
 // --html: every container in one page; 1 when one cannot be opened or the
@@ -186,7 +277,8 @@ int write_page(FileSink& out, const Options& options)
     bool failed = false;
     Page page(out);
     ContainerSurvey survey;
-    for (const char* path : options.paths) {
+    for (const std::string& name : options.containers) {
+        const char* path = name.c_str();
         const int error = surveyor->survey(path, page.survey_options(), survey);
         if (error != 0) {
             report(path, error);
@@ -198,10 +290,10 @@ int write_page(FileSink& out, const Options& options)
     }
     const int error = page.end();
     if (error != 0) {
-        platform::error_line("d88info: the page cannot be written whole: %s\n", std::strerror(error));
+        report_unwritten_page(error);
         failed = true;
     }
-    return flush_output(out) != 0 || failed ? 1 : 0;
+    return flush_output() != 0 || failed ? 1 : 0;
 }
 
 // Text or JSON of every container in turn, each surveyed, written and let go
@@ -214,10 +306,11 @@ int write_containers(FileSink& out, const Options& options)
     const SurveyOptions wanted{options.files, options.json && options.files};
     const Format format = options.json ? Format::Json : Format::Text;
     // Text tells the containers apart by a title when there are several.
-    const bool titled = options.paths.size() > 1;
+    const bool titled = options.containers.size() > 1;
     bool failed = false;
     bool first = true;
-    for (const char* path : options.paths) {
+    for (const std::string& name : options.containers) {
+        const char* path = name.c_str();
         ContainerSurvey survey;
         const int error = surveyor->survey(path, wanted, survey);
         if (error != 0) {
@@ -235,7 +328,7 @@ int write_containers(FileSink& out, const Options& options)
             break;
         }
     }
-    return flush_output(out) != 0 || failed ? 1 : 0;
+    return flush_output() != 0 || failed ? 1 : 0;
 }
 
 // --diff: A against B, a disk at a time, each disk written as it is
@@ -270,7 +363,7 @@ int write_comparison(FileSink& out, const Options& options)
         }
         const int error = page.end(comparison);
         if (error != 0) {
-            platform::error_line("d88info: the page cannot be written whole: %s\n", std::strerror(error));
+            report_unwritten_page(error);
             return kDiffTrouble;
         }
     } else {
@@ -282,7 +375,7 @@ int write_comparison(FileSink& out, const Options& options)
         }
         compare_end(out, comparison, format);
     }
-    if (flush_output(out) != 0) {
+    if (flush_output() != 0) {
         return kDiffTrouble;
     }
     return comparison.differ() ? kDiffDiffer : kDiffSame;
@@ -307,20 +400,29 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         out.text(kUsage);
-        return flush_output(out);
+        return flush_output();
     }
     if (options.version) {
         out.format("d88info %s\n", D88TOOLS_VERSION);
-        return flush_output(out);
+        return flush_output();
     }
     if (options.diff) {
         return write_comparison(out, options);
     }
-    if (options.html) {
-        return write_page(out, options);
-    }
     if (options.manifest) {
         return print_manifest(out, options);
     }
-    return write_containers(out, options);
+    // A folder or a list that cannot be read is said, and the containers
+    // found are shown all the same; the exit code tells.
+    const CollectionSources sources{options.paths, options.names_list, options.walk};
+    const bool found = find_containers(sources, options.containers);
+    int done = 0;
+    if (options.report != nullptr) {
+        done = write_report(options.report, options.force, options.containers);
+    } else if (options.html) {
+        done = write_page(out, options);
+    } else {
+        done = write_containers(out, options);
+    }
+    return found ? done : 1;
 }

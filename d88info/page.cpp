@@ -549,42 +549,67 @@ struct Page::IndexContainer {
     std::vector<ByteSpan> spoiled;
 };
 
-void begin_page(Sink& out, const char* title, void (*more_style)(Sink&))
+void write_page_style(Sink& out)
+{
+    out.write(kMapCSS, sizeof kMapCSS - 1);
+    write_state_style(out);
+}
+
+void begin_page(Sink& out, const char* title, void (*more_style)(Sink&), const char* shared)
 {
     out.format("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
-               "'unsafe-inline'; script-src 'unsafe-inline'; img-src data:\">\n"
+               "%s'unsafe-inline'; script-src %s; img-src data:\">\n"
                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                "<meta name=\"generator\" content=\"d88info %s\">\n<link rel=\"icon\" href=\"data:,\">\n"
-               "<title>d88info: %s</title>\n<style>\n",
+               "<title>d88info: %s</title>\n",
+               shared != nullptr ? "'self' " : "", shared != nullptr ? "'self'" : "'unsafe-inline'",
                D88TOOLS_VERSION, title);
-    out.write(kMapCSS, sizeof kMapCSS - 1);
-    write_state_style(out);
-    if (more_style != nullptr) {
-        more_style(out);
+    if (shared != nullptr) {
+        out.format("<link rel=\"stylesheet\" href=\"%s%s\">\n", shared, kSharedStyle);
     }
-    out.text("</style>\n</head>\n<body>\n");
+    if (shared == nullptr || more_style != nullptr) {
+        out.text("<style>\n");
+        if (shared == nullptr) {
+            write_page_style(out);
+        }
+        if (more_style != nullptr) {
+            more_style(out);
+        }
+        out.text("</style>\n");
+    }
+    out.text("</head>\n<body>\n");
 }
 
-void end_page(Sink& out, const uint8_t* script, size_t size)
+void end_page(Sink& out, const uint8_t* script, size_t size, const char* shared, const char* script_file)
 {
     out.text(
         "<aside id=\"detail\" aria-label=\"Detail of the chosen cell or file\"><div "
         "class=\"bar\"><b>Detail</b> "
         "<button type=\"button\" class=\"close\">let go (Esc)</button></div><div class=\"text\" "
         "aria-live=\"polite\">Point at a cell or choose one (Tab into a map, then the arrow keys) for its "
-        "detail.</div><div class=\"holders\"></div><div class=\"bytes\"></div></aside>\n<script>\n");
+        "detail.</div><div class=\"holders\"></div><div class=\"bytes\"></div></aside>\n");
+    if (shared != nullptr) {
+        out.format("<script src=\"%s%s\"></script>\n<script src=\"%s%s\"></script>\n</body>\n</html>\n",
+                   shared, kSharedHexdump, shared, script_file);
+        return;
+    }
+    out.text("<script>\n");
     out.write(kHexdumpJS, sizeof kHexdumpJS - 1);
     out.text("</script>\n<script>\n");
     out.write(script, size);
     out.text("</script>\n</body>\n</html>\n");
 }
 
-Page::Page(Sink& out) : out(out)
+Page::Page(Sink& out, const char* shared) : out(out), shared(shared)
 {
-    begin_page(out, "sector maps", nullptr);
+    begin_page(out, "sector maps", nullptr, shared);
     out.text("<a class=\"skip\" href=\"#maps\">Skip the index to the maps</a>\n"
-             "<header><h1>Sector maps</h1><p>by d88info " D88TOOLS_VERSION "</p></header>\n");
+             "<header><h1>Sector maps</h1><p>by d88info " D88TOOLS_VERSION);
+    if (shared != nullptr) {
+        out.format(" &middot; <a href=\"%sindex.html\">the report's index</a>", shared);
+    }
+    out.text("</p></header>\n");
     // The sections wait for the index, which comes first once every
     // container is known.
     body.text("<main id=\"maps\" tabindex=\"-1\">\n");
@@ -779,6 +804,11 @@ void Page::print_bytes()
     }
 }
 
+const int32_t* Page::place_counts(size_t k) const
+{
+    return disks[k].count.states;
+}
+
 int Page::end()
 {
     print_index();
@@ -786,6 +816,6 @@ int Page::end()
     const int held = body.pass_to(out);
     failure = failure != 0 ? failure : held;
     print_bytes();
-    end_page(out, kMapJS, sizeof kMapJS - 1);
+    end_page(out, kMapJS, sizeof kMapJS - 1, shared, kSharedMap);
     return failure;
 }

@@ -22,12 +22,23 @@
 
 // What every page of d88info begins with: the document's head and its
 // style, map.css and the cell states' (cell_states.h), and more_style's
-// rules where it is given; the body is open after it.
-void begin_page(Sink& out, const char* title, void (*more_style)(Sink&));
+// rules where it is given; the body is open after it. With shared, the style
+// is not carried but linked: the file kSharedStyle, shared (a path's prefix
+// such as "../") leading to it from the page.
+void begin_page(Sink& out, const char* title, void (*more_style)(Sink&), const char* shared = nullptr);
 
 // What every page ends with: the detail panel, hexdump.js and the page's
-// own script, the size bytes at script.
-void end_page(Sink& out, const uint8_t* script, size_t size);
+// own script, the size bytes at script; with shared, the files
+// kSharedHexdump and script_file beside the style, linked instead.
+void end_page(Sink& out, const uint8_t* script, size_t size, const char* shared = nullptr,
+              const char* script_file = nullptr);
+
+// The files of style and script that the pages of a report share
+// (report.h), and the style's bytes: map.css and the cell states'.
+inline constexpr char kSharedStyle[] = "d88info.css";
+inline constexpr char kSharedHexdump[] = "hexdump.js";
+inline constexpr char kSharedMap[] = "map.js";
+void write_page_style(Sink& out);
 
 class Page {
 public:
@@ -38,8 +49,11 @@ public:
     static constexpr int64_t kEveryByte = int64_t{2} << 20;
     static constexpr int64_t kSpoiledBytes = int64_t{192} << 10;
 
-    // Starts the page in out.
-    explicit Page(Sink& out);
+    // Starts the page in out; with shared, a page of a report, whose style
+    // and scripts are the files the report's pages share, shared leading
+    // to them (begin_page), and whose head leads back to the report's
+    // index there.
+    explicit Page(Sink& out, const char* shared = nullptr);
     ~Page();
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
@@ -54,6 +68,10 @@ public:
     // A container that cannot be opened (error: the system's error number):
     // named in the index.
     void add_unopened(const char* path, int error);
+
+    // The places of the k-th disk added, counted by state as its legend
+    // counts them (cell_states.h: StateCounts).
+    const int32_t* place_counts(size_t k) const;
 
     // Writes the index, then the sections held until now, the bytes and the
     // script: 0, or the error number of the first failure to pack a
@@ -70,6 +88,7 @@ private:
     void print_bytes();
 
     Sink& out;
+    const char* shared;
     HoldingSink body; // the sections, which follow the index
     std::vector<IndexContainer> containers;
     std::vector<IndexDisk> disks;

@@ -220,8 +220,8 @@ bool extract_entry(const RunPlan& plan, const PlannedFile& file, Creation* creat
         return false;
     }
     if (file.not_written == NotWritten::NoFreeName) {
-        platform::error_line("dirpull: %s: no free name of up to %zu bytes; not written\n", ShownName(name).text,
-                             kLongestName);
+        platform::error_line("dirpull: %s: no free name of up to %zu bytes; not written\n",
+                             ShownName(name).text, kLongestName);
         return false;
     }
     if (file.not_written == NotWritten::Container) {
@@ -320,10 +320,14 @@ int main(int argc, char** argv)
             const int error = platform::return_to_start();
             if (error != 0) {
                 complain_errno("..", error);
+                platform::output_written("dirpull");
                 return 1;
             }
         }
     }
     report_unindexed(argv[1]);
-    return failed ? 1 : 0;
+    // The listing is part of the run: one that did not reach standard output
+    // whole fails it.
+    const bool listed = platform::output_written("dirpull");
+    return failed || !listed ? 1 : 0;
 }

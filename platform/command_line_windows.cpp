@@ -34,46 +34,6 @@ bool is_low_surrogate(uint32_t unit)
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// Writes the UTF-8 of the NUL-terminated UTF-16 text into out (capacity
-// bytes), the NUL too; a surrogate that pairs with none as the three bytes of
-// its code. The bytes written, or 0 when they do not fit.
-size_t to_utf8(const wchar_t* text, char* out, size_t capacity)
-{
-    size_t used = 0;
-    for (size_t i = 0;; ++i) {
-        uint32_t code = static_cast<uint16_t>(text[i]);
-        if (is_high_surrogate(code) && is_low_surrogate(static_cast<uint16_t>(text[i + 1]))) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint16_t>(text[i + 1]) - 0xDC00U);
-            ++i;
-        }
-        uint8_t piece[4];
-        size_t size = 0;
-        if (code < 0x80) {
-            piece[size++] = static_cast<uint8_t>(code);
-        } else if (code < 0x800) {
-            piece[size++] = static_cast<uint8_t>(0xC0 | (code >> 6));
-            piece[size++] = static_cast<uint8_t>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            piece[size++] = static_cast<uint8_t>(0xE0 | (code >> 12));
-            piece[size++] = static_cast<uint8_t>(0x80 | ((code >> 6) & 0x3F));
-            piece[size++] = static_cast<uint8_t>(0x80 | (code & 0x3F));
-        } else {
-            piece[size++] = static_cast<uint8_t>(0xF0 | (code >> 18));
-            piece[size++] = static_cast<uint8_t>(0x80 | ((code >> 12) & 0x3F));
-            piece[size++] = static_cast<uint8_t>(0x80 | ((code >> 6) & 0x3F));
-            piece[size++] = static_cast<uint8_t>(0x80 | (code & 0x3F));
-        }
-        if (size > capacity - used) {
-            return 0;
-        }
-        std::memcpy(out + used, piece, size);
-        used += size;
-        if (code == 0) {
-            return used;
-        }
-    }
-}
-
 // The UTF-16 of to_utf8's text, into out (count units, the NUL too): 0,
 // ENAMETOOLONG when it does not fit, EILSEQ when it is no such text.
 int from_utf8(const char* text, wchar_t* out, size_t count)
@@ -120,6 +80,43 @@ int from_utf8(const char* text, wchar_t* out, size_t count)
 }
 
 } // namespace
+
+size_t to_utf8(const wchar_t* text, char* out, size_t capacity)
+{
+    size_t used = 0;
+    for (size_t i = 0;; ++i) {
+        uint32_t code = static_cast<uint16_t>(text[i]);
+        if (is_high_surrogate(code) && is_low_surrogate(static_cast<uint16_t>(text[i + 1]))) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint16_t>(text[i + 1]) - 0xDC00U);
+            ++i;
+        }
+        uint8_t piece[4];
+        size_t size = 0;
+        if (code < 0x80) {
+            piece[size++] = static_cast<uint8_t>(code);
+        } else if (code < 0x800) {
+            piece[size++] = static_cast<uint8_t>(0xC0 | (code >> 6));
+            piece[size++] = static_cast<uint8_t>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            piece[size++] = static_cast<uint8_t>(0xE0 | (code >> 12));
+            piece[size++] = static_cast<uint8_t>(0x80 | ((code >> 6) & 0x3F));
+            piece[size++] = static_cast<uint8_t>(0x80 | (code & 0x3F));
+        } else {
+            piece[size++] = static_cast<uint8_t>(0xF0 | (code >> 18));
+            piece[size++] = static_cast<uint8_t>(0x80 | ((code >> 12) & 0x3F));
+            piece[size++] = static_cast<uint8_t>(0x80 | ((code >> 6) & 0x3F));
+            piece[size++] = static_cast<uint8_t>(0x80 | (code & 0x3F));
+        }
+        if (size > capacity - used) {
+            return 0;
+        }
+        std::memcpy(out + used, piece, size);
+        used += size;
+        if (code == 0) {
+            return used;
+        }
+    }
+}
 
 void take_command_line(int* argc, char*** argv)
 {

@@ -1,6 +1,8 @@
 #include "platform.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 
 namespace platform {
 
@@ -10,11 +12,35 @@ namespace {
 // kilobyte, and a sentence.
 char line[4096];
 
+// The reason of the first write to standard output that failed, or 0.
+int first_output_error = 0;
+
 } // namespace
+
+void flush_output()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 && first_output_error == 0) {
+        first_output_error = errno != 0 ? errno : EIO;
+    }
+}
+
+bool output_written(const char* program)
+{
+    flush_output();
+    if (std::ferror(stdout) == 0) {
+        return true;
+    }
+    const int error = first_output_error != 0 ? first_output_error : EIO;
+    if (error != EPIPE) {
+        error_line("%s: standard output: %s\n", program, std::strerror(error));
+    }
+    return false;
+}
 
 void error_line(const char* format, ...)
 {
-    std::fflush(stdout);
+    flush_output();
     va_list args;
     va_start(args, format);
     va_list again;

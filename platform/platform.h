@@ -95,6 +95,18 @@ int write_and_close(FILE* out, const uint8_t* data, size_t size);
 // exits.
 void error_line(const char* format, ...) __attribute__((format(D88_PRINTF_FORMAT, 1, 2)));
 
+// Flushes standard output, keeping the reason of the first write to it that
+// failed: the C library lets the buffer go after a failed write, and with it
+// the reason, so that a later flush succeeds with nothing left to write.
+void flush_output();
+
+// At the end of a run: whether everything written to standard output reached
+// it. When not, says so on standard error, "PROGRAM: standard output: REASON"
+// (a full disk, an I/O error), but for a pipe whose reader has gone (EPIPE,
+// `| head`), which ends a run quietly. The reason is that of the first
+// failed write (EIO where the C library kept none).
+bool output_written(const char* program);
+
 } // namespace platform
 
 #endif

@@ -24,6 +24,13 @@ void take_command_line(int* argc, char*** argv);
 // path of the command line is not what take_command_line makes.
 int wide_path(const char* path, PathFrom from, wchar_t* out, size_t count);
 
+// Writes the UTF-8 of the NUL-terminated UTF-16 text into out (capacity
+// bytes), the NUL too, as take_command_line holds an argument: a surrogate
+// that pairs with none as the three bytes of its code. The bytes written, or
+// 0 when they do not fit. The names of a folder's entries (folders.h) are held
+// so, and reach the file system as a path of the command line does.
+size_t to_utf8(const wchar_t* text, char* out, size_t capacity);
+
 // Room for any path of the wide API.
 constexpr size_t kWidePathUnits = 32768;
 

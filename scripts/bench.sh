@@ -21,6 +21,9 @@
 #     some damaged (bench/make_collection), in one process, against sha256sum
 #     and openssl dgst -sha256 over the same files, and its peak memory
 #     against that of the collection's largest container alone;
+#   - d88info -r --report over the same collection against its -l -j (at most
+#     5x), and the report's peak memory over the whole collection against
+#     that over its first tenth (flat: at most 1.25x);
 #   - bytes read from the kernel per container byte, system calls per
 #     extracted file of dirpull and of the baseline (strace), and peak memory
 #     (/usr/bin/time);
@@ -184,6 +187,7 @@ fi
 collection_reps=$(((reps + 1) / 2 > 3 ? (reps + 1) / 2 : 3))
 for ((i = 0; i < collection_reps; i++)); do
   if ((i % 2 == 0)); then
+    time_into col_report "$d88info" -r ../collection --report report
     time_into col_info "$d88info" "${collection[@]}" -l -j
     time_into col_sum sha256sum "${collection[@]}"
     time_into col_openssl openssl dgst -sha256 "${collection[@]}"
@@ -191,6 +195,7 @@ for ((i = 0; i < collection_reps; i++)); do
     time_into col_openssl openssl dgst -sha256 "${collection[@]}"
     time_into col_sum sha256sum "${collection[@]}"
     time_into col_info "$d88info" "${collection[@]}" -l -j
+    time_into col_report "$d88info" -r ../collection --report report
   fi
 done
 for ((i = 0; i < short_reps; i++)); do
@@ -276,6 +281,10 @@ cut_peak=$(peak_kib "$sectorcut" ../c1.d88 out.bin 0 0 1 $cut_bytes)
 dd_peak=$(peak_kib dd if=../c1.d88 of=out.bin bs=$cut_bytes count=1 status=none)
 collection_peak=$(peak_kib "$d88info" "${collection[@]}" -l -j)
 largest_peak=$(peak_kib "$d88info" "$largest" -l -j)
+report_peak=$(peak_kib "$d88info" -r ../collection --report report-all)
+printf '%s\0' "${collection[@]:0:$((collection_size / 10))}" >tenth.list
+report_tenth_peak=$(peak_kib "$d88info" --files0-from=tenth.list --report report-tenth)
+rm -rf report-all report-tenth
 info_peak=$(peak_kib "$d88info" ../c64.d88 -l -j)
 diff_peak_1=$(peak_kib "$d88info" ../c1.d88 ../c1-copy.d88 --diff)
 diff_peak_same=$(peak_kib "$d88info" ../c64.d88 ../c64-copy.d88 --diff)
@@ -289,6 +298,7 @@ b64=$(median_ms baseline64)
 d8=$(median_ms dirpull8)
 d1=$(median_ms dirpull1)
 sc=$(median_ms sectorcut)
+col_report=$(median_ms col_report)
 dd=$(median_ms dd)
 lj=$(median_ms info_lj)
 info_t=$(median_ms info_t)
@@ -356,6 +366,8 @@ echo
 echo "The collection: $collection_size containers, $collection_bytes bytes, medians of $collection_reps runs, ms:"
 printf '  %-44s %9s %s\n' "d88info -l -j over all, in one process" "$col_info" \
   "$(ratio "$col_info" "$col_sum")x sha256sum (at most 1.5x), $(ratio "$col_info" "$col_openssl")x openssl dgst"
+printf '  %-44s %9s %s\n' "d88info -r --report, a page a container" "$col_report" \
+  "$(ratio "$col_report" "$col_info")x -l -j (at most 5x)"
 printf '  %-44s %9s %s\n' "sha256sum over the same files" "$col_sum" "$(mb_per_s "$collection_bytes" "$col_sum")"
 printf '  %-44s %9s %s\n' "openssl dgst -sha256 over the same files" "$col_openssl" \
   "$(mb_per_s "$collection_bytes" "$col_openssl")"
@@ -379,6 +391,8 @@ echo "Peak memory (max RSS, KiB):"
 printf '  dirpull %s, baseline %s, sectorcut %s, dd %s\n' "$dirpull_peak" "$baseline_peak" "$cut_peak" "$dd_peak"
 printf '  d88info -l -j: 64 disks %s; the collection %s, its largest container (%s bytes) alone %s\n' \
   "$info_peak" "$collection_peak" "$(stat -c %s "collection/${largest##*/}")" "$largest_peak"
+printf '  d88info --report: the collection %s, its first tenth %s (%sx; flat: at most 1.25x)\n' \
+  "$report_peak" "$report_tenth_peak" "$(ratio "$report_peak" "$report_tenth_peak")"
 printf '  d88info --diff: 1 disk the same %s; 64 disks the same %s, every sector different %s\n' \
   "$diff_peak_1" "$diff_peak_same" "$diff_peak_every"
 printf '  d88merge: 1 disk %s, 64 disks %s (a disk at a time: flat)\n' "$merge_peak_1" "$merge_peak_64"

@@ -10,7 +10,9 @@
 #   OpenSSL's, whose SHA-256 its programs carry, and zlib's, which d88info
 #   carries;
 # - the Linux archive carries OpenSSL's and zlib's licences too; its programs
-#   need no shared library but the C library,
+#   need no shared library but the C library, and of that no symbol of a
+#   version after the oldest glibc its README names (scripts/glibc_check.sh),
+#   nor does the package depend on a later one,
 #   d88info --version names the version, the manual pages carry it, and its
 #   dirpull extracts examples/example.d88 to the same files, with the same
 #   output, as the dirpull of the build under test;
@@ -106,7 +108,13 @@ for file in usr/bin/sectorcut usr/bin/dirpull usr/bin/d88info usr/bin/d88merge u
   usr/share/doc/d88tools/LICENSE.OpenSSL usr/share/doc/d88tools/LICENSE.zlib; do
   grep -q " \./$file$" <<<"$contents" || fail "$deb: no $file"
 done
-echo "d88tools $version for amd64, with the programs, the licence, OpenSSL's and zlib's"
+# The package asks no later C library than the oldest README promises.
+oldest_glibc=$(sed -n 's/.*glibc \([0-9][0-9.]*\) or later.*/\1/p' README.md | head -n 1)
+libc=$(dpkg-deb -f "$deb" Depends | sed -n 's/.*libc6 (>= \([0-9][0-9.]*\)).*/\1/p')
+[ -n "$libc" ] || fail "$deb: no dependency on libc6 of a version"
+[ "$(printf '%s\n%s\n' "$libc" "$oldest_glibc" | sort -V | tail -n 1)" = "$oldest_glibc" ] ||
+  fail "$deb depends on libc6 (>= $libc), README promises glibc $oldest_glibc or later"
+echo "d88tools $version for amd64, with the programs, the licence, OpenSSL's and zlib's; libc6 (>= $libc)"
 
 # The build under test, and what its dirpull makes of the example.
 if [ ! -f "$native/CMakeCache.txt" ]; then
@@ -156,6 +164,8 @@ for program in sectorcut dirpull d88info d88merge; do
   grep -q "^\.TH [A-Z0-9]* 1 [0-9-]* \"d88tools $version\" " "$scratch/linux/$linux/man/$program.1" ||
     fail "man/$program.1: not of version $version"
 done
+# They start on the oldest C library the archive's README promises.
+scripts/glibc_check.sh "$scratch/linux/$linux/README.md" "$scratch/linux/$linux"/{sectorcut,dirpull,d88info,d88merge}
 [ "$("$scratch/linux/$linux/d88info" --version)" = "d88info $version" ] || fail "d88info --version"
 [ "$("$scratch/linux/$linux/d88merge" --version)" = "d88merge $version" ] || fail "d88merge --version"
 echo "the programs need only the C library; version $version in d88info and the manual pages"

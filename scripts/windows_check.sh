@@ -381,6 +381,9 @@ export D88_PROGRAM_HOST=windows
 # File names with control bytes are a POSIX host's: Windows takes none.
 # Diff.HostTroubleIsExitCodeTwo expects Linux's reason for a folder, a 64-bit
 # file position and /dev/full; Diff.NamesAtATerminalReadAsUtf8 a terminal.
+# Collection.ListOfNamesTakesAnyByte names files with line breaks and tabs,
+# which Windows takes in no name; Report.AReportNotWrittenWholeLeavesNothing
+# runs under a file size limit.
 wine_tests "$native/tests/e2e_tests" -Dirpull.ALinkThatLeadsNowhereTakesItsName:Terminal.* || e2e_status=$?
 # The merge's test of a folder it cannot write runs as another user, and
 # that of a write that fails midway under a file size limit, which Wine
@@ -390,7 +393,8 @@ wine_tests "$native/tests/e2e_merge_tests" \
   e2e_status=$?
 wine_tests "$native/tests/e2e_d88info_tests" -D88info.CommandLine:BeyondReach.*:\
 VolumeRun.AContainerOnAFifoCannotBeOpened:VolumeRun.EntriesNamedLikeFolders:\
-WorldShapes.UnreadLineShowsTheNameOnOneLine:Diff.HostTroubleIsExitCodeTwo:Diff.NamesAtATerminalReadAsUtf8 ||
+WorldShapes.UnreadLineShowsTheNameOnOneLine:Diff.HostTroubleIsExitCodeTwo:Diff.NamesAtATerminalReadAsUtf8:\
+Collection.ListOfNamesTakesAnyByte:Report.AReportNotWrittenWholeLeavesNothing ||
   e2e_status=$?
 # The damage table, the fault table and the first of the property test's four
 # chunks (its names are ones every host takes as they are), through the same

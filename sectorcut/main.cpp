@@ -91,7 +91,7 @@ bool cut_sectors(const char* outputfile, const platform::FileIdentity* container
     }
     const CutRange range = gather_sectors(reader, track, sector, size, offset);
     std::printf("cutting ... %s\n", outputfile);
-    std::fflush(stdout);
+    platform::flush_output();
 
     if (platform::names_file(outputfile, platform::PathFrom::command_line, container)) {
         platform::error_line("sectorcut: %s: is the container being read; not overwritten\n", outputfile);
@@ -149,5 +149,9 @@ int main(int argc, char** argv)
 
     platform::FileIdentity container;
     const bool known = platform::file_identity(argv[1], platform::PathFrom::command_line, &container) == 0;
-    return cut_sectors(argv[2], known ? &container : nullptr, diskno, track, sector, size, offset) ? 0 : 1;
+    const bool cut = cut_sectors(argv[2], known ? &container : nullptr, diskno, track, sector, size, offset);
+    // The progress line is part of the run: one that did not reach standard
+    // output fails it, the cut written all the same.
+    const bool told = platform::output_written("sectorcut");
+    return cut && told ? 0 : 1;
 }

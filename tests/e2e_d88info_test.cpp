@@ -28,6 +28,7 @@ const std::string kSamplesDir = SAMPLES_DIR;
 const std::string kUsage = "Usage: d88info CONTAINER... [-t] [-l] [-j] [-u]\n"
                            "       d88info CONTAINER -s [-d] [-f]\n"
                            "       d88info CONTAINER... --html\n"
+                           "       d88info CONTAINER... --report DIR [--force]\n"
                            "       d88info A B --diff [-j] [-u] [--html]\n"
                            "       d88info --version | --help\n"
                            "       -t  : list the sector IDs of every present track\n"
@@ -37,6 +38,13 @@ const std::string kUsage = "Usage: d88info CONTAINER... [-t] [-l] [-j] [-u]\n"
                            "       -s  : write the SHA-256 manifest of the files dirpull writes,\n"
                            "             for sha256sum -c; -d and -f as dirpull's\n"
                            "   --html  : write one HTML page with a sector map of every disk\n"
+                           " --report  : write the folder DIR: index.html of every container and disk,\n"
+                           "             a page for each container, index.csv of every disk; --force\n"
+                           "             replaces a folder that --report wrote\n"
+                           "       -r  : take the containers found in the folders named, walked\n"
+                           "             recursively: .d88 .d77 .d68 .d98 .88d .d8u .1dd, any case\n"
+                           "   --files0-from=F : take the containers named in F (- standard input),\n"
+                           "             each name ended by a NUL byte\n"
                            "   --diff  : compare container A with B, disk by disk: headers, sectors, files;\n"
                            "             with --html as one page; exit code 0 the same, 1 they differ,\n"
                            "             2 trouble\n"
@@ -450,6 +458,11 @@ TEST(D88info, CommandLine)
          "d88info: none.d88: No such file or directory\n",
          true},
         {"--html not with -s", {"c.d88", "--html", "-s"}, 1, "d88info: --html: not with -s\n" + kUsage, false},
+        // -d and -f say where dirpull puts the files the manifest names.
+        {"-d without -s", {"c.d88", "-d"}, 1, "d88info: -d: only with -s\n" + kUsage, false},
+        {"-f without -s", {"c.d88", "-l", "-f"}, 1, "d88info: -f: only with -s\n" + kUsage, false},
+        {"-d with --html", {"c.d88", "--html", "-d"}, 1, "d88info: -d: only with -s\n" + kUsage, false},
+        {"-d and -f with -s", {"c.d88", "-df", "-s"}, 0, "", false},
     };
     for (const CommandCase& k : cases) {
         SCOPED_TRACE(k.what);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -401,5 +402,93 @@ TEST_P(Faulty, ReportsTheFileAndLeavesTheRestAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultTable, Faulty, testing::ValuesIn(faults()), row_name<Fault>);
+
+} // namespace
+
+namespace {
+
+// Standard output that cannot take the listing: a full device says so and
+// fails the run, whose work is done all the same; a pipe whose reader has
+// gone ends it quietly, by SIGPIPE as other programs end, or where that
+// signal is ignored with exit code 1 and no word.
+struct OutputFault {
+    std::string name;
+    RunOptions::Output output;
+    bool ignore_pipe_signal;
+    int exit_code; // -1: ended by SIGPIPE
+    bool says;     // "PROGRAM: standard output: REASON" on standard error
+    bool work_done;
+};
+
+void PrintTo(const OutputFault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
+class OutputFaults : public testing::TestWithParam<OutputFault> {};
+
+TEST_P(OutputFaults, SayWhatIsLostAndFailTheRunButAClosedPipeQuietly)
+{
+    const OutputFault& fault = GetParam();
+    struct Program {
+        std::string name;
+        std::string path;
+        std::vector<std::string> args;
+        Written written; // below the folder the run starts in
+    };
+    const std::vector<Program> programs = {
+        {"sectorcut", sectorcut_path(), {"../c.d88", "out.bin", "0", "0", "1", "1500"}, {{"out.bin", kGame}}},
+        {"dirpull",
+         dirpull_path(),
+         {"../c.d88"},
+         {{"000/", std::nullopt},
+          {"000/GAME.BIN", kGame},
+          {"000/NOTE.BAS", kNote},
+          {"001/", std::nullopt},
+          {"001/DATA.BAS", kData}}},
+        {"d88info", d88info_path(), {"../c.d88", "-t", "-l"}, {}},
+    };
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.name);
+        ScratchDir root;
+        write_file(root / "c.d88", two_disks());
+        make_folder(root / "work");
+        RunOptions options;
+        options.time_limit_seconds = kRunTimeLimit;
+        options.output = fault.output;
+        options.ignore_pipe_signal = fault.ignore_pipe_signal;
+        std::vector<std::string> argv = {program.path};
+        argv.insert(argv.end(), program.args.begin(), program.args.end());
+        const RunResult result = run_program(argv, root / "work", options);
+        if (fault.exit_code < 0) {
+            EXPECT_EQ(result.signal, SIGPIPE);
+        } else {
+            EXPECT_EQ(result.signal, 0);
+            EXPECT_EQ(result.exit_code, fault.exit_code);
+        }
+        EXPECT_EQ(result.err, fault.says ? program.name + ": standard output: " + reason(ENOSPC) + "\n" : "");
+        Written expected;
+        if (fault.work_done) {
+            for (const auto& [path, bytes] : program.written) {
+                expected["work/" + path] = bytes;
+            }
+        }
+        for (const auto& [path, bytes] : expected) {
+            if (bytes) {
+                EXPECT_EQ(read_file(root / path), *bytes) << path;
+            } else {
+                EXPECT_TRUE(fs::is_directory(root / path)) << path;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardOutput, OutputFaults,
+    testing::Values(OutputFault{"a full device", RunOptions::Output::full_device, false, 1, true, true},
+                    OutputFault{"a closed pipe", RunOptions::Output::closed_pipe, false, -1, false, false},
+                    OutputFault{"a closed pipe with SIGPIPE ignored", RunOptions::Output::closed_pipe, true,
+                                1, false, true}),
+    row_name<OutputFault>);
 
 } // namespace

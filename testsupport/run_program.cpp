@@ -46,6 +46,15 @@ bool apply_options(const RunOptions& options)
     if (options.uid >= 0 && setuid(static_cast<uid_t>(options.uid)) != 0) {
         return false;
     }
+    if (options.output == RunOptions::Output::closed_pipe) {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        if (std::signal(SIGPIPE, options.ignore_pipe_signal ? SIG_IGN : SIG_DFL) == SIG_ERR ||
+            sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr) != 0) {
+            return false;
+        }
+    }
     // An alarm stays set across exec and, not handled, ends the program.
     alarm(options.time_limit_seconds);
     return true;
@@ -72,6 +81,26 @@ std::vector<std::string> environment_for(const RunOptions& options)
 int open_capture(const std::string& path)
 {
     return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+// Standard output as the options have it, other than a terminal.
+int open_output(const RunOptions& options, const std::string& capture)
+{
+    switch (options.output) {
+    case RunOptions::Output::full_device:
+        return open("/dev/full", O_WRONLY | O_CLOEXEC);
+    case RunOptions::Output::closed_pipe: {
+        std::array<int, 2> ends{};
+        if (pipe2(ends.data(), O_CLOEXEC) != 0) {
+            return -1;
+        }
+        close(ends[0]); // the reader is gone
+        return ends[1];
+    }
+    case RunOptions::Output::captured:
+        break;
+    }
+    return open_capture(capture);
 }
 
 // A pseudo-terminal: the side the program writes on, which passes bytes on
@@ -139,7 +168,7 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& c
     }
     // Standard input, output and error; kept in memory, where vfork leaves them.
     const std::array<int, 3> fds = {open("/dev/null", O_RDONLY | O_CLOEXEC),
-                                    options.terminal ? terminal.writer : open_capture(out_path),
+                                    options.terminal ? terminal.writer : open_output(options, out_path),
                                     options.terminal ? terminal.writer : open_capture(err_path)};
     std::vector<char*> args;
     for (const std::string& a : argv) {

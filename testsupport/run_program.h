@@ -42,6 +42,15 @@ struct RunOptions {
     // passes the bytes on as they are written; RunResult.out gets them all)
     // instead of two files.
     bool terminal = false;
+    // Where standard output goes when it is not the terminal: captured into
+    // RunResult.out, the device /dev/full (every write fails with ENOSPC), or
+    // a pipe whose reader has gone before the program starts (a write raises
+    // SIGPIPE, or fails with EPIPE where the signal is ignored).
+    enum class Output { captured, full_device, closed_pipe };
+    Output output = Output::captured;
+    // With a closed pipe: SIGPIPE ignored, as some services start programs,
+    // rather than its default, which ends the program.
+    bool ignore_pipe_signal = false;
     // The locale the program finds in its environment: LANG set to it, and
     // LC_ALL, LC_CTYPE and LANGUAGE removed; empty keeps the test's own.
     std::string locale;

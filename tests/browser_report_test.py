@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""d88info --report in a real browser: Debian's chromium, headless, driven by
+selenium through chromium-driver.
+
+A collection in nested folders (the example, the containers make_damaged
+writes, copies of them, a file that is no container) becomes a report. Its
+index must load with no request outside the folder and no console error; the
+rows it shows, sorted by path, by damage, by places not whole and by files not
+ok, filtered to containers with unread files and found by a disk's name, must
+be those that index.csv (read with Python's csv) gives; the keyboard must move
+in the list and open a container's page, which must load with its shared style
+and scripts and draw the cells its legend counts. And an index of many
+containers must open within its bound.
+
+Exits 77 (CTest's skip) with the reason when the browser cannot be had."""
+import argparse
+import csv
+import os
+import shutil
+import subprocess
+import sys
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser_map_test as page  # noqa: E402  (the browser, its loading and skipping)
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL: " + what)
+
+
+def make_collection(args, root):
+    """The collection's folder tree; returns the containers' paths as -r is to find them."""
+    if os.path.exists(root):
+        shutil.rmtree(root)
+    os.makedirs(os.path.join(root, "club", "x1"))
+    os.makedirs(os.path.join(root, "shelf", "deep", "er"))
+    made = [os.path.join(root, "club", name) for name in ("damaged.d88", "names.D88", "cut-fixed.d77",
+                                                           "cut-other.d88", "unreached.1dd")]
+    subprocess.run([args.make_damaged] + made, check=True)
+    shutil.copy(args.example, os.path.join(root, "club", "x1", "example.d88"))
+    shutil.copy(args.example, os.path.join(root, "shelf", "deep", "er", "EXAMPLE-COPY.88D"))
+    shutil.copy(made[0], os.path.join(root, "shelf", "again.d68"))
+    with open(os.path.join(root, "shelf", "readme.txt"), "w") as stream:
+        stream.write("not a container\n")
+    with open(os.path.join(root, "shelf", "junk.d98"), "wb") as stream:
+        stream.write(b"no container at all")
+    containers = made + [os.path.join(root, "club", "x1", "example.d88"),
+                         os.path.join(root, "shelf", "deep", "er", "EXAMPLE-COPY.88D"),
+                         os.path.join(root, "shelf", "again.d68"), os.path.join(root, "shelf", "junk.d98")]
+    return sorted(containers, key=lambda p: p.encode())
+
+
+def rows_of(report):
+    """index.csv's rows as dictionaries, the byte-order mark gone."""
+    with open(os.path.join(report, "index.csv"), encoding="utf-8-sig", newline="") as stream:
+        return list(csv.DictReader(stream))
+
+
+def containers_of(rows):
+    """Per container, in the order of the file: places, whole places, places not whole, files not ok, names."""
+    found = {}
+    for row in rows:
+        c = found.setdefault(row["path"], {"places": 0, "whole": 0, "lacking": 0, "not_ok": 0, "unread": 0,
+                                           "names": [], "note": row["note"]})
+        if row["disk"] == "":
+            continue
+        places = int(row["places"])
+        c["places"] += places
+        c["whole"] += int(row["places_whole"])
+        c["lacking"] += places - int(row["places_whole"])
+        c["not_ok"] += int(row["files"]) - int(row["files_ok"])
+        c["unread"] += int(row["files_unread"])
+        c["names"].append(row["name"])
+    return found
+
+
+SHOWN = """
+return Array.from(document.querySelectorAll('#rows .item.container')).sort(function (a, b) {
+  return Number(a.dataset.row) - Number(b.dataset.row);
+}).map(function (item) { return item.firstChild.firstChild.textContent; });
+"""
+
+
+def choose(driver, box, value):
+    driver.execute_script("var s = document.getElementById(arguments[0]); s.value = arguments[1];"
+                          "s.dispatchEvent(new Event('change'));", box, value)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for option in ("--d88info", "--make-damaged", "--example", "--out"):
+        parser.add_argument(option, required=True)
+    parser.add_argument("--many", type=int, default=2000)
+    args = parser.parse_args()
+    for name in ("d88info", "make_damaged", "example", "out"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for program, package in ((page.CHROMIUM, "chromium"), (page.DRIVER, "chromium-driver")):
+        if not os.access(program, os.X_OK):
+            page.skip("%s is missing (Debian: apt-get install %s)" % (program, package))
+    os.makedirs(args.out, exist_ok=True)
+    os.chdir(args.out)
+    found = make_collection(args, "collection")
+    shutil.rmtree("report", ignore_errors=True)
+    rc = subprocess.run([args.d88info, "-r", "collection", "--report", "report"]).returncode
+    check(rc == 0, "the report's exit code is %d" % rc)
+    rows = rows_of("report")
+    expected = containers_of(rows)
+    paths = list(expected)
+    check(paths == found, "the spreadsheet holds %s, not %s" % (paths, found))
+
+    def share(path):
+        c = expected[path]
+        return -1 if c["note"] not in ("", "no disk") else 1 if c["places"] == 0 else c["whole"] / c["places"]
+
+    order = {p: k for k, p in enumerate(paths)}
+    by_damage = sorted(paths, key=lambda p: (share(p), order[p]))
+    by_lacking = sorted(paths, key=lambda p: (-expected[p]["lacking"], order[p]))
+    by_files = sorted(paths, key=lambda p: (-expected[p]["not_ok"], order[p]))
+    unread = [p for p in paths if expected[p]["unread"] > 0]
+    check(unread, "no container of the fixture has an unread file")
+
+    index = os.path.abspath("report/index.html")
+    folder = "file://" + os.path.dirname(index) + "/"
+    driver = page.browser()
+    try:
+        page.viewport(driver, 1366, 2000)
+        driver.get_log("browser")
+        driver.get_log("performance")
+        check(page.load(driver, index), "the index's script did not finish")
+        errors = [e for e in driver.get_log("browser") if e["level"] in ("SEVERE", "WARNING")]
+        check(not errors, "the index's console says %s" % errors)
+        for entry in driver.get_log("performance"):
+            message = page.json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                url = message["params"]["request"]["url"]
+                check(url.startswith(folder), "a request outside the report: %s" % url)
+
+        check(driver.execute_script(SHOWN) == paths, "by path the index shows %s" % driver.execute_script(SHOWN))
+        for value, want in (("damage", by_damage), ("lacking", by_lacking), ("files", by_files)):
+            choose(driver, "sort", value)
+            got = driver.execute_script(SHOWN)
+            check(got == want, "sorted by %s the index shows %s, not %s" % (value, got, want))
+        choose(driver, "sort", "path")
+        kinds = driver.execute_script("return JSON.parse(document.getElementById('legend').textContent).files"
+                                      ".map(function (f) { return f[0]; })")
+        choose(driver, "show", "f%d" % kinds.index("unread"))
+        got = driver.execute_script(SHOWN)
+        check(got == unread, "with unread files the index shows %s, not %s" % (got, unread))
+        choose(driver, "show", "")
+
+        # A disk's name found, typed into the search: the example's second disk.
+        name = "TOOLS"
+        with_name = [p for p in paths if any(name.lower() in n.lower() for n in expected[p]["names"])]
+        body = driver.find_element("tag name", "body")
+        body.send_keys("/")
+        driver.switch_to.active_element.send_keys(name.lower())
+        got = driver.execute_script(SHOWN)
+        check(got == with_name, "finding %s shows %s, not %s" % (name, got, with_name))
+        driver.switch_to.active_element.send_keys(page.Keys.ESCAPE)
+        check(driver.execute_script(SHOWN) == paths, "Escape did not empty the search")
+
+        # The keyboard: down twice from the first row, then Enter opens that row's page.
+        rows_list = driver.find_element("id", "rows")
+        rows_list.click()
+        driver.execute_script("document.getElementById('rows').focus()")
+        driver.switch_to.active_element.send_keys(page.Keys.HOME, page.Keys.ARROW_DOWN, page.Keys.ARROW_DOWN)
+        active = driver.execute_script("var a = document.querySelector('#rows .item.active a');"
+                                       "return a ? a.getAttribute('href') : null")
+        check(active is not None, "no row is active after the arrow keys")
+        driver.switch_to.active_element.send_keys(page.Keys.ENTER)
+        time.sleep(0.5)
+        check(driver.current_url == folder + (active or ""), "Enter opened %s, not %s" % (driver.current_url, active))
+        ready = "return document.documentElement.dataset.ready === '1'"
+        for _ in range(100):
+            if driver.execute_script(ready):
+                break
+            time.sleep(0.05)
+        check(driver.execute_script(ready), "the container's page did not finish")
+        counted = driver.execute_script(
+            "return [document.querySelectorAll('.map i[data-s]').length, Array.from(document.querySelectorAll("
+            "'.side ul.legend b')).reduce(function (s, b) { return s + Number(b.textContent); }, 0),"
+            "getComputedStyle(document.querySelector('.map i[data-s]')).backgroundColor]")
+        check(counted[0] > 0 and counted[0] == counted[1], "the page draws %d cells, its legends count %d" % (
+            counted[0], counted[1]))
+        check(counted[2] not in ("", "rgba(0, 0, 0, 0)"), "the shared style does not colour the cells")
+
+        # Many containers: the index opens within its bound.
+        many = os.path.abspath("many")
+        shutil.rmtree(many, ignore_errors=True)
+        os.makedirs(many)
+        small = os.path.join("collection", "club", "names.D88")
+        names = b""
+        for k in range(args.many):
+            names += small.encode() + b"\0"
+        list_path = os.path.join(many, "list")
+        with open(list_path, "wb") as stream:
+            stream.write(names)
+        start = time.time()
+        rc = subprocess.run([args.d88info, "--files0-from=" + list_path, "--report", os.path.join(many, "r")]).returncode
+        print("the report of %d containers took %.1f s" % (args.many, time.time() - start))
+        check(rc == 0, "the report of many: exit code %d" % rc)
+        start = time.time()
+        check(page.load(driver, os.path.join(many, "r", "index.html")), "the index of many did not finish")
+        took = time.time() - start
+        print("the index of %d containers opened in %.2f s" % (args.many, took))
+        check(took < 2.0, "the index of %d containers took %.2f s to open" % (args.many, took))
+        shown = driver.execute_script("return document.querySelectorAll('#rows .item').length")
+        check(0 < shown < 200, "the index of many draws %d rows" % shown)
+    finally:
+        driver.quit()
+    if failures:
+        print("%d failures" % len(failures))
+        sys.exit(1)
+    print("the report's index checked")
+
+
+if __name__ == "__main__":
+    main()
