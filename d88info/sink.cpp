@@ -1,5 +1,7 @@
 #include "sink.h"
 
+#include "platform.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -59,14 +61,14 @@ void Sink::take_format(const char* format, va_list args)
 int FileSink::flush()
 {
     if (std::fflush(file) != 0 || std::ferror(file) != 0) {
-        return errno != 0 ? errno : EIO;
+        return platform::write_error(errno);
     }
     return 0;
 }
 
 int FileSink::error() const
 {
-    return std::ferror(file) != 0 ? EIO : 0;
+    return std::ferror(file) != 0 ? platform::write_error(0) : 0;
 }
 
 void FileSink::take(const char* data, size_t size)

@@ -21,7 +21,7 @@ void flush_output()
 {
     errno = 0;
     if (std::fflush(stdout) != 0 && first_output_error == 0) {
-        first_output_error = errno != 0 ? errno : EIO;
+        first_output_error = write_error(errno);
     }
 }
 
@@ -31,7 +31,7 @@ bool output_written(const char* program)
     if (std::ferror(stdout) == 0) {
         return true;
     }
-    const int error = first_output_error != 0 ? first_output_error : EIO;
+    const int error = first_output_error != 0 ? first_output_error : write_error(0);
     if (error != EPIPE) {
         error_line("%s: standard output: %s\n", program, std::strerror(error));
     }

@@ -95,6 +95,12 @@ int write_and_close(FILE* out, const uint8_t* data, size_t size);
 // exits.
 void error_line(const char* format, ...) __attribute__((format(D88_PRINTF_FORMAT, 1, 2)));
 
+// The reason a write to a stream failed, from the C library's error number
+// after it (0 when it kept none): EPIPE for a pipe whose reader has gone,
+// which Windows' C library gives as EINVAL and the system as its own codes;
+// EIO where nothing more is known.
+int write_error(int error);
+
 // Flushes standard output, keeping the reason of the first write to it that
 // failed: the C library lets the buffer go after a failed write, and with it
 // the reason, so that a later flush succeeds with nothing left to write.

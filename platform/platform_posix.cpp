@@ -28,6 +28,11 @@ int stored_name(const char* name, char* out, size_t size)
     return 0;
 }
 
+int write_error(int error)
+{
+    return error != 0 ? error : EIO;
+}
+
 int file_identity(const char* path, PathFrom /*from*/, FileIdentity* identity)
 {
     struct stat info {};

@@ -44,6 +44,24 @@ int error_number(DWORD error)
 
 } // namespace
 
+int write_error(int error)
+{
+    // The C library keeps the system's code of its last failed call; after a
+    // failed write that is the write's. A pipe whose reader has gone gives
+    // ERROR_NO_DATA (ERROR_PIPE_NOT_CONNECTED under Wine), which the C
+    // library makes EINVAL; a full disk leaves no error number after a flush.
+    const unsigned long system_error = _doserrno;
+    if (error == EPIPE || ((error == 0 || error == EINVAL) &&
+                           (system_error == ERROR_BROKEN_PIPE || system_error == ERROR_NO_DATA ||
+                            system_error == ERROR_PIPE_NOT_CONNECTED))) {
+        return EPIPE;
+    }
+    if (error == 0 && (system_error == ERROR_DISK_FULL || system_error == ERROR_HANDLE_DISK_FULL)) {
+        return ENOSPC;
+    }
+    return error != 0 ? error : EIO;
+}
+
 FILE* open_file(const char* path, PathFrom from, const char* mode)
 {
     wchar_t wide_mode[8];

@@ -18,7 +18,8 @@
 #   output, as the dirpull of the build under test;
 # - the Windows zip's texts all end their lines in CR LF, zlib's licence among
 #   them, its .exe files need no DLL beyond Windows' own (no zlib1.dll) and
-#   carry no link time, and under Wine its
+#   carry no link time, d88info's and d88info.exe's sizes are the ones
+#   README gives, and under Wine its
 #   dirpull.exe extracts the example to the same files as that build, with the
 #   same output in CR LF.
 #
@@ -193,6 +194,19 @@ for program in sectorcut dirpull d88info d88merge; do
   grep -q '^Time/Date.*1970$' <<<"$headers" || fail "$program.exe: a link time in its header"
 done
 echo "the texts end their lines in CR LF; the .exe files need no DLL beyond Windows' own"
+# README's figures of d88info's size ("stripped is about N KB (the .exe about
+# M KB)", in kilobytes of 1000 bytes rounded to ten) are the release's.
+read -r readme_kb readme_exe_kb < <(perl -0777 -ne \
+  'print "$1 $2\n" if /`d88info` stripped is about (\d+) KB \(the `\.exe`\s+about (\d+) KB\)/' \
+  "$scratch/linux/$linux/README.md") || fail "README.md gives no size of d88info stripped and of d88info.exe"
+for figure in "$scratch/linux/$linux/d88info $readme_kb" "$scratch/windows/$windows/d88info.exe $readme_exe_kb"; do
+  read -r file kb <<<"$figure"
+  bytes=$(stat -c %s "$file")
+  tens=$(((bytes + 5000) / 10000)) # tens of kilobytes, rounded
+  [ "$((tens * 10))" = "$kb" ] ||
+    fail "README.md says ${file##*/} is about $kb KB; it is $bytes bytes"
+done
+echo "d88info is about $readme_kb KB, d88info.exe about $readme_exe_kb KB, as README says"
 start_wine "$scratch/wine"
 [ "$("$wine" "$scratch/windows/$windows/d88info.exe" --version)" = "d88info $version"$'\r' ] ||
   fail "d88info.exe --version"

@@ -318,6 +318,27 @@ grep -q '^[0-9a-f]\{64\}  000/ゲーム.BAS$' "$scratch/console-manifest.txt" ||
 grep -q '^d88info: C:\\ディスク\\ない.d88: ' "$scratch/console-path.txt" || console_problems+=("a path in a message")
 verdict console "${console_problems[@]}" || cat "$scratch"/console-*.txt | head -20
 
+echo "-- standard output that cannot be written: a full disk, a pipe whose reader has gone"
+# A full disk is said on standard error with its reason, and the exit code is
+# 1; a pipe whose reader has gone ends the run quietly. The listings are
+# longer than the pipe holds, so that the reader is gone before they end.
+output_problems=()
+output_dir=$scratch/output
+mkdir "$output_dir"
+cp "$root/examples/example.d88" "$output_dir/c.d88"
+for run in "dirpull c.d88" "d88info c.d88 -t" "d88info c.d88 --html"; do
+  read -r -a words <<<"$run"
+  program=${words[0]}
+  (cd "$output_dir" && "$wine" "$root/build-windows/$program/$program.exe" "${words[@]:1}" >/dev/full 2>full.err) &&
+    output_problems+=("$run >/dev/full: exit code 0")
+  [ "$(tr -d '\r' <"$output_dir/full.err")" = "$program: standard output: No space left on device" ] ||
+    output_problems+=("$run >/dev/full: $(tr -d '\r' <"$output_dir/full.err" | head -n 1)")
+  (cd "$output_dir" && "$wine" "$root/build-windows/$program/$program.exe" "${words[@]:1}" 2>pipe.err |
+    head -c 1 >/dev/null) || true
+  [ ! -s "$output_dir/pipe.err" ] || output_problems+=("$run | head -c 1: $(tr -d '\r' <"$output_dir/pipe.err")")
+done
+verdict output "${output_problems[@]}" || true
+
 echo "windows_check: $passed passed, $failed failed"
 
 echo "-- the end-to-end tests, run on the Windows build"
