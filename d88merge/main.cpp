@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "collection.h"
 #include "console.h"
 #include "merge.h"
 #include "merge_report.h"
@@ -116,12 +117,14 @@ bool output_allowed(const Options& options)
     for (size_t k = 0; k < options.dumps.size() && exists; ++k) {
         if (platform::names_file(options.dumps[k].c_str(), platform::PathFrom::command_line, &out)) {
             platform::error_line("d88merge: %s: is dump %zu (%s); a dump is never written over\n",
-                                 options.out, k + 1, options.dumps[k].c_str());
+                                 shown_path(options.out).c_str(), k + 1,
+                                 shown_path(options.dumps[k]).c_str());
             return false;
         }
     }
     if (!options.force && platform::path_taken(options.out)) {
-        platform::error_line("d88merge: %s: already exists; -f writes over it\n", options.out);
+        platform::error_line("d88merge: %s: already exists; -f writes over it\n",
+                             shown_path(options.out).c_str());
         return false;
     }
     return true;
@@ -130,19 +133,20 @@ bool output_allowed(const Options& options)
 void report_trouble(const Options& options, const MergeTrouble& trouble)
 {
     if (trouble.dump >= 0) {
-        const char* path = options.dumps[static_cast<size_t>(trouble.dump)].c_str();
+        const std::string path = shown_path(options.dumps[static_cast<size_t>(trouble.dump)]);
         if (trouble.beyond_reach) {
-            platform::error_line("d88merge: %s: cannot be merged: it holds bytes past byte %lld, %s\n", path,
-                                 static_cast<long long>(D88Reader::kMaxPosition), kBeyondReach);
+            platform::error_line("d88merge: %s: cannot be merged: it holds bytes past byte %lld, %s\n",
+                                 path.c_str(), static_cast<long long>(D88Reader::kMaxPosition), kBeyondReach);
         } else {
-            platform::error_line("d88merge: %s: %s\n", path, std::strerror(trouble.error));
+            platform::error_line("d88merge: %s: %s\n", path.c_str(), std::strerror(trouble.error));
         }
     } else if (trouble.too_large) {
         platform::error_line("d88merge: %s: not written: it would hold more than %lld bytes, more than a "
                              "container can\n",
-                             options.out, static_cast<long long>(D88Reader::kMaxPosition));
+                             shown_path(options.out).c_str(),
+                             static_cast<long long>(D88Reader::kMaxPosition));
     } else {
-        platform::error_line("d88merge: %s: cannot be written: %s\n", options.out,
+        platform::error_line("d88merge: %s: cannot be written: %s\n", shown_path(options.out).c_str(),
                              std::strerror(trouble.error));
     }
 }
@@ -162,7 +166,8 @@ int merge(const Options& options)
     std::FILE* stream = nullptr;
     const int created = platform::begin_new_file(options.out, &stream);
     if (created != 0) {
-        platform::error_line("d88merge: %s: cannot be written: %s\n", options.out, std::strerror(created));
+        platform::error_line("d88merge: %s: cannot be written: %s\n", shown_path(options.out).c_str(),
+                             std::strerror(created));
         return kTrouble;
     }
     // Each disk merged and written as it comes; what the report tells of
@@ -188,8 +193,8 @@ int merge(const Options& options)
     ContainerSurvey head;
     const int opened = surveyor->begin(options.out, SurveyOptions{true, false}, head);
     if (opened != 0) {
-        platform::error_line("d88merge: %s: written, but cannot be read back: %s\n", options.out,
-                             std::strerror(opened));
+        platform::error_line("d88merge: %s: written, but cannot be read back: %s\n",
+                             shown_path(options.out).c_str(), std::strerror(opened));
         return kTrouble;
     }
     FileSink out(stdout);
@@ -231,7 +236,7 @@ int main(int argc, char** argv)
         } else {
             std::printf("d88merge %s\n", D88TOOLS_VERSION);
         }
-        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : kTrouble;
+        return platform::output_written("d88merge") ? 0 : kTrouble;
     }
     return merge(options);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "names.h"
+#include "render.h"
 #include "survey.h"
 #include "volume_text.h"
 
@@ -502,8 +503,9 @@ void MergeReport::begin(const std::vector<DumpFacts>& dumps, const std::string& 
         return;
     }
     for (size_t k = 0; k < dumps.size(); ++k) {
-        out.format("dump %zu %s: %d %s\n", k + 1, dumps[k].path.c_str(), dumps[k].disks,
-                   plural(dumps[k].disks, "disk", "disks"));
+        out.format("dump %zu ", k + 1);
+        print_path(out, dumps[k].path.c_str());
+        out.format(": %d %s\n", dumps[k].disks, plural(dumps[k].disks, "disk", "disks"));
     }
 }
 
@@ -531,7 +533,9 @@ void MergeReport::end(const MergeTotals& totals, const std::string& out_path)
                    totals.files_ok, totals.recovered, totals.disks_to_read_again, totals.exit_code());
         return;
     }
-    out.format("OUT %s: %d %s; ", out_path.c_str(), totals.disks, plural(totals.disks, "disk", "disks"));
+    out.text("OUT ");
+    print_path(out, out_path.c_str());
+    out.format(": %d %s; ", totals.disks, plural(totals.disks, "disk", "disks"));
     int64_t missing = totals.places;
     for (const int64_t from : totals.places_from) {
         missing -= from;

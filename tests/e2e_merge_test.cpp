@@ -864,6 +864,27 @@ TEST(MergeSafety, ADumpThatCannotBeReadWritesNothing)
     }
 }
 
+TEST(MergeNames, ControlBytesInPathsAreShownEscapedOnEveryLine)
+{
+    Fixture f;
+    fs::rename(f.dir / "a.d88", f.dir / "a\x01\nb.d88");
+    const RunResult run =
+        run_program({kD88merge, "a\x01\nb.d88", "b.d88", "-o", "out\x02.d88"}, f.dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "dump 1 a\\x01\\x0Ab.d88: 2 disks");
+    EXPECT_EQ(lines.back().rfind("OUT out\\x02.d88: 2 disks; ", 0), 0U) << run.out;
+    const RunResult again =
+        run_program({kD88merge, "a\x01\nb.d88", "missing\x03.d88", "-o", "out\x02.d88"}, f.dir.path());
+    EXPECT_EQ(again.exit_code, 2);
+    EXPECT_EQ(again.err, "d88merge: out\\x02.d88: already exists; -f writes over it\n");
+    const RunResult missing =
+        run_program({kD88merge, "a\x01\nb.d88", "missing\x03.d88", "-o", "new.d88"}, f.dir.path());
+    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_EQ(missing.err.rfind("d88merge: missing\\x03.d88: ", 0), 0U) << missing.err;
+}
+
 TEST(MergeCommandLine, HelpAndVersionGoToStandardOutput)
 {
     ScratchDir dir;
@@ -878,6 +899,15 @@ TEST(MergeCommandLine, HelpAndVersionGoToStandardOutput)
     const RunResult unknown = run_program({kD88merge, "a", "b", "-o", "c", "-x"}, dir.path());
     EXPECT_EQ(unknown.exit_code, 2);
     EXPECT_EQ(unknown.err.rfind("d88merge: -x: unknown option\nUsage: d88merge", 0), 0U) << unknown.err;
+    // Standard output that cannot take them: said, and trouble.
+    RunOptions full;
+    full.output = RunOptions::Output::full_device;
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const RunResult refused = run_program({kD88merge, option}, dir.path(), full);
+        EXPECT_EQ(refused.exit_code, 2);
+        EXPECT_EQ(refused.err, "d88merge: standard output: No space left on device\n");
+    }
     const RunResult no_out = run_program({kD88merge, "a", "b"}, dir.path());
     EXPECT_EQ(no_out.exit_code, 2);
     EXPECT_TRUE(list_dir(dir.path()).empty());
