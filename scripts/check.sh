@@ -49,7 +49,8 @@ phase "test under the sanitizers, clang-tidy beside them"
 # The tests wait on their programs much of the time: clang-tidy takes the
 # cores they leave, a file at a time on each, into a log shown at its end.
 mapfile -t sources < <(git ls-files 'd88/*.cpp' 'volume/*.cpp' 'platform/*.cpp' 'sectorcut/*.cpp' 'dirpull/*.cpp' \
-  'd88info/*.cpp' ':!platform/*_windows.cpp') # checked against the Windows headers by windows_check.sh
+  'd88info/*.cpp' 'pairing/*.cpp' 'd88write/*.cpp' 'd88merge/*.cpp' \
+  ':!platform/*_windows.cpp') # checked against the Windows headers by windows_check.sh
 tidy_log=$(mktemp)
 printf '%s\0' "${sources[@]}" | xargs -0 -P "$jobs" -n 1 clang-tidy -p build-check --quiet >"$tidy_log" 2>&1 &
 tidy=$!
