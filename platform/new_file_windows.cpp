@@ -5,7 +5,6 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #include <windows.h>
 
 #include "wide_path.h"
@@ -19,6 +18,9 @@ namespace {
 FILE* Stream = nullptr;
 wchar_t Temporary[host::kWidePathUnits + 64];
 wchar_t Target[host::kWidePathUnits];
+// Whether Temporary names a file this run made, for the console's handler,
+// which runs on a thread of its own.
+volatile LONG Armed = 0;
 
 int error_number(DWORD error)
 {
@@ -41,8 +43,46 @@ int error_number(DWORD error)
     }
 }
 
+// Ctrl-C, Ctrl-Break or the console closed: the temporary file goes (it is
+// open to deletion, and leaves when the process's handle closes), then the
+// next handler, the system's, ends the process.
+BOOL WINAPI remove_and_end(DWORD /*event*/)
+{
+    if (InterlockedCompareExchange(&Armed, 0, 0) != 0) {
+        DeleteFileW(Temporary);
+    }
+    return FALSE;
+}
+
+// Creates path new, open to writing and to deletion by the console's
+// handler: 0 and the stream in *out, or the error number.
+int create_temporary(const wchar_t* path, FILE** out)
+{
+    HANDLE handle = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return error_number(GetLastError());
+    }
+    const int file = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (file < 0) {
+        CloseHandle(handle);
+        DeleteFileW(path);
+        return EIO;
+    }
+    *out = _fdopen(file, "wb");
+    if (*out == nullptr) {
+        const int error = errno != 0 ? errno : EIO;
+        _close(file);
+        DeleteFileW(path);
+        return error;
+    }
+    return 0;
+}
+
 void forget()
 {
+    InterlockedExchange(&Armed, 0);
+    SetConsoleCtrlHandler(remove_and_end, FALSE);
     Stream = nullptr;
     Temporary[0] = L'\0';
     Target[0] = L'\0';
@@ -71,24 +111,14 @@ int begin_new_file(const char* path, FILE** out)
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         std::swprintf(Temporary, sizeof Temporary / sizeof Temporary[0], L"%ls.%lu-%d.part", Target,
                       static_cast<unsigned long>(GetCurrentProcessId()), attempt);
-        const int file = _wopen(Temporary, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-        if (file < 0) {
-            error = errno;
-            continue;
-        }
-        Stream = _fdopen(file, "wb");
-        if (Stream == nullptr) {
-            error = errno;
-            _close(file);
-            _wremove(Temporary);
-            break;
-        }
-        error = 0;
+        error = create_temporary(Temporary, &Stream);
     }
     if (error != 0) {
         forget();
         return error;
     }
+    InterlockedExchange(&Armed, 1);
+    SetConsoleCtrlHandler(remove_and_end, TRUE);
     *out = Stream;
     return 0;
 }

@@ -899,7 +899,14 @@ TEST(MergeCommandLine, HelpAndVersionGoToStandardOutput)
     const RunResult unknown = run_program({kD88merge, "a", "b", "-o", "c", "-x"}, dir.path());
     EXPECT_EQ(unknown.exit_code, 2);
     EXPECT_EQ(unknown.err.rfind("d88merge: -x: unknown option\nUsage: d88merge", 0), 0U) << unknown.err;
-    // Standard output that cannot take them: said, and trouble.
+    const RunResult no_out = run_program({kD88merge, "a", "b"}, dir.path());
+    EXPECT_EQ(no_out.exit_code, 2);
+    EXPECT_TRUE(list_dir(dir.path()).empty());
+}
+
+TEST(MergeCommandLine, HelpAndVersionThatCannotBeWrittenAreSaid)
+{
+    ScratchDir dir;
     RunOptions full;
     full.output = RunOptions::Output::full_device;
     for (const char* option : {"--help", "--version"}) {
@@ -908,9 +915,6 @@ TEST(MergeCommandLine, HelpAndVersionGoToStandardOutput)
         EXPECT_EQ(refused.exit_code, 2);
         EXPECT_EQ(refused.err, "d88merge: standard output: No space left on device\n");
     }
-    const RunResult no_out = run_program({kD88merge, "a", "b"}, dir.path());
-    EXPECT_EQ(no_out.exit_code, 2);
-    EXPECT_TRUE(list_dir(dir.path()).empty());
 }
 
 } // namespace
