@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <list>
 
 #include "disk_writer.h"
 #include "track_layout.h"
@@ -61,9 +63,10 @@ struct Merger::Impl {
     PlacePairing pairing;
     // The place a copy is chosen for: each dump's record (-1: none) and
     // the data of the copies read.
-    std::vector<std::vector<int32_t>> record_of; // by place, by dump
-    std::vector<int32_t> next_place;             // the places in stored order, as a list
-    std::vector<std::vector<uint8_t>> data;      // by dump
+    std::vector<std::vector<int32_t>> record_of;        // by place, by dump
+    std::list<int32_t> order;                           // the places in the output's stored order
+    std::vector<std::list<int32_t>::iterator> in_order; // by place: where order holds it
+    std::vector<std::vector<uint8_t>> data;             // by dump
     std::vector<uint8_t> voted;
     // Of each track of the disk: the IDs of the records written, and the
     // most sectors a first header of the dumps counts.
@@ -244,8 +247,8 @@ void Merger::Impl::merge_track(DiskMerge& disk, int32_t track)
     // records in its order; a record that only a later dump holds after
     // the record that comes before it there, or first.
     const size_t count = dumps.size();
-    int32_t head = -1;
-    next_place.clear();
+    order.clear();
+    in_order.clear();
     record_of.clear();
     int32_t& largest_count = counted[static_cast<size_t>(track)];
     for (const int32_t k : holders) {
@@ -256,19 +259,15 @@ void Merger::Impl::merge_track(DiskMerge& disk, int32_t track)
         const int32_t known = pairing.place_count();
         pairing.add_side(side.records.data(), side.record_count, side.place_of);
         record_of.resize(static_cast<size_t>(pairing.place_count()), std::vector<int32_t>(count, -1));
-        next_place.resize(static_cast<size_t>(pairing.place_count()), -1);
+        in_order.resize(static_cast<size_t>(pairing.place_count()), order.end());
         int32_t before = -1; // the place of the record before, in this dump
         for (int32_t i = 0; i < side.record_count; ++i) {
             const int32_t place = side.place_of[static_cast<size_t>(i)];
             record_of[static_cast<size_t>(place)][static_cast<size_t>(k)] = i;
             if (place >= known) {
-                if (before < 0) {
-                    next_place[static_cast<size_t>(place)] = head;
-                    head = place;
-                } else {
-                    next_place[static_cast<size_t>(place)] = next_place[static_cast<size_t>(before)];
-                    next_place[static_cast<size_t>(before)] = place;
-                }
+                const auto where =
+                    before < 0 ? order.begin() : std::next(in_order[static_cast<size_t>(before)]);
+                in_order[static_cast<size_t>(place)] = order.insert(where, place);
             }
             before = place;
         }
@@ -278,7 +277,7 @@ void Merger::Impl::merge_track(DiskMerge& disk, int32_t track)
     }
     writer.begin_track(track);
     ++disk.tracks;
-    for (int32_t place = head; place >= 0; place = next_place[static_cast<size_t>(place)]) {
+    for (const int32_t place : order) {
         const std::vector<int32_t>& of = record_of[static_cast<size_t>(place)];
         PlaceNote note;
         note.track = track;
