@@ -93,6 +93,15 @@ int begin_new_file(const char* path, FILE** out)
         return ENAMETOOLONG;
     }
     std::snprintf(Target, sizeof Target, "%s", path);
+    // The ending signals wait while the file is made and their handler set,
+    // so that none ends the process between the two and leaves the file.
+    sigset_t ending;
+    sigset_t before;
+    sigemptyset(&ending);
+    for (const int signal_number : kEndingSignals) {
+        sigaddset(&ending, signal_number);
+    }
+    sigprocmask(SIG_BLOCK, &ending, &before);
     // A name of its own beside the path: the path, the process and a number.
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
@@ -102,9 +111,11 @@ int begin_new_file(const char* path, FILE** out)
     }
     if (error != 0) {
         forget();
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         return error;
     }
     watch_signals(true);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     *out = Stream;
     return 0;
 }

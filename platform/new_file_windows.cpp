@@ -19,8 +19,10 @@ FILE* Stream = nullptr;
 wchar_t Temporary[host::kWidePathUnits + 64];
 wchar_t Target[host::kWidePathUnits];
 // Whether Temporary names a file this run made, for the console's handler,
-// which runs on a thread of its own.
+// which runs on a thread of its own; the lock keeps the handler out while
+// the file is made and while it is forgotten.
 volatile LONG Armed = 0;
+SRWLOCK Guard = SRWLOCK_INIT;
 
 int error_number(DWORD error)
 {
@@ -48,9 +50,11 @@ int error_number(DWORD error)
 // next handler, the system's, ends the process.
 BOOL WINAPI remove_and_end(DWORD /*event*/)
 {
+    AcquireSRWLockExclusive(&Guard);
     if (InterlockedCompareExchange(&Armed, 0, 0) != 0) {
         DeleteFileW(Temporary);
     }
+    ReleaseSRWLockExclusive(&Guard);
     return FALSE;
 }
 
@@ -81,11 +85,13 @@ int create_temporary(const wchar_t* path, FILE** out)
 
 void forget()
 {
+    AcquireSRWLockExclusive(&Guard);
     InterlockedExchange(&Armed, 0);
-    SetConsoleCtrlHandler(remove_and_end, FALSE);
     Stream = nullptr;
     Temporary[0] = L'\0';
     Target[0] = L'\0';
+    ReleaseSRWLockExclusive(&Guard);
+    SetConsoleCtrlHandler(remove_and_end, FALSE);
 }
 
 } // namespace
@@ -107,18 +113,24 @@ int begin_new_file(const char* path, FILE** out)
     if (converted != 0) {
         return converted;
     }
+    // The handler is in place first and waits while the file is made, so
+    // that no Ctrl-C ends the process between the two and leaves the file.
+    SetConsoleCtrlHandler(remove_and_end, TRUE);
+    AcquireSRWLockExclusive(&Guard);
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         std::swprintf(Temporary, sizeof Temporary / sizeof Temporary[0], L"%ls.%lu-%d.part", Target,
                       static_cast<unsigned long>(GetCurrentProcessId()), attempt);
         error = create_temporary(Temporary, &Stream);
     }
+    if (error == 0) {
+        InterlockedExchange(&Armed, 1);
+    }
+    ReleaseSRWLockExclusive(&Guard);
     if (error != 0) {
         forget();
         return error;
     }
-    InterlockedExchange(&Armed, 1);
-    SetConsoleCtrlHandler(remove_and_end, TRUE);
     *out = Stream;
     return 0;
 }

@@ -408,11 +408,13 @@ export D88_PROGRAM_HOST=windows
 wine_tests "$native/tests/e2e_tests" -Dirpull.ALinkThatLeadsNowhereTakesItsName:Terminal.* || e2e_status=$?
 # The merge's test of a folder it cannot write runs as another user, and
 # that of a write that fails midway under a file size limit, which Wine
-# cannot stand in for; its names with control bytes are a POSIX host's, and
-# its test of a full standard output needs /dev/full.
+# cannot stand in for; its names with control bytes are a POSIX host's, its
+# test of a full standard output needs /dev/full, and its interrupted run
+# sends POSIX signals to the program (a wrapper here).
 wine_tests "$native/tests/e2e_merge_tests" \
   -MergeSafety.AFolderThatCannotBeWrittenKeepsNothing:MergeSafety.AWriteThatFailsMidwayLeavesTheOldOutputAndNothingElse:\
-MergeNames.*:MergeCommandLine.HelpAndVersionThatCannotBeWrittenAreSaid ||
+MergeSafety.AnInterruptedRunLeavesTheOldOutputAndNothingElse:MergeNames.*:\
+MergeCommandLine.HelpAndVersionThatCannotBeWrittenAreSaid ||
   e2e_status=$?
 wine_tests "$native/tests/e2e_d88info_tests" -D88info.CommandLine:BeyondReach.*:\
 VolumeRun.AContainerOnAFifoCannotBeOpened:VolumeRun.EntriesNamedLikeFolders:\

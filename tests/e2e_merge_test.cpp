@@ -5,11 +5,14 @@
 // with a damaged copy of themselves; and the rules that keep files safe.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -848,6 +851,70 @@ TEST(MergeSafety, AWriteThatFailsMidwayLeavesTheOldOutputAndNothingElse)
     EXPECT_EQ(run.err, "d88merge: out.d88: cannot be written: File too large\n");
     EXPECT_EQ(read_file(f.dir / "out.d88"), before);
     EXPECT_EQ(list_dir(f.dir.path()), (std::vector<std::string>{"a.d88", "b.d88", "out.d88"}));
+}
+
+// Stops a merge of many disks with signal_number once its temporary file is
+// there: true when it was stopped so, false when it ended first.
+bool stop_while_writing(const ScratchDir& dir, const std::string& program, int signal_number)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) {
+            _exit(127);
+        }
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        signal(signal_number, SIG_DFL);
+        execl(program.c_str(), "d88merge", "a.d88", "b.d88", "-o", "out.d88", "-f",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    bool stopped = false;
+    int status = 0;
+    for (;;) {
+        const std::vector<std::string> names = list_dir(dir.path());
+        if (std::any_of(names.begin(), names.end(),
+                        [](const std::string& name) { return name.find(".part") != std::string::npos; })) {
+            kill(pid, signal_number);
+            stopped = true;
+            break;
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return false;
+        }
+        usleep(200);
+    }
+    waitpid(pid, &status, 0);
+    return stopped && WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
+}
+
+TEST(MergeSafety, AnInterruptedRunLeavesTheOldOutputAndNothingElse)
+{
+    // Enough disks that the writing lasts a while.
+    std::vector<Disk> many;
+    for (int k = 0; k < 48; ++k) {
+        for (const Disk& disk : good_volume()) {
+            many.push_back(disk);
+        }
+    }
+    ScratchDir dir;
+    write_file(dir / "a.d88", build(with(many, [](auto& d) { crc(d, 1, 3); })));
+    write_file(dir / "b.d88", build(many));
+    const Bytes before = {'o', 'l', 'd'};
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        bool stopped = false;
+        for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+            write_file(dir / "out.d88", before);
+            stopped = stop_while_writing(dir, kD88merge, signal_number);
+        }
+        if (!stopped) {
+            GTEST_SKIP() << "the merge ended before it could be stopped";
+        }
+        EXPECT_EQ(read_file(dir / "out.d88"), before);
+        EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"a.d88", "b.d88", "out.d88"}));
+    }
 }
 
 TEST(MergeSafety, ADumpThatCannotBeReadWritesNothing)
