@@ -900,14 +900,18 @@ TEST(MergeSafety, AnInterruptedRunLeavesTheOldOutputAndNothingElse)
     }
     ScratchDir dir;
     write_file(dir / "a.d88", build(with(many, [](auto& d) { crc(d, 1, 3); })));
-    write_file(dir / "b.d88", build(many));
+    const Bytes whole = build(many); // the merge's output
+    write_file(dir / "b.d88", whole);
     const Bytes before = {'o', 'l', 'd'};
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal_number);
         bool stopped = false;
         for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
             write_file(dir / "out.d88", before);
-            stopped = stop_while_writing(dir, kD88merge, signal_number);
+            // A run that had put its output in place when the signal came
+            // (the test held up past the end of the writing) is tried again.
+            stopped =
+                stop_while_writing(dir, kD88merge, signal_number) && read_file(dir / "out.d88") != whole;
         }
         if (!stopped) {
             GTEST_SKIP() << "the merge ended before it could be stopped";
