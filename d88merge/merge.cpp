@@ -117,6 +117,7 @@ bool Merger::begin(const std::vector<std::string>& paths, const MergeOptions& op
         }
         facts[k].length = side->head.length;
         facts[k].disks = side->reader().disk_count();
+        facts[k].after_last = std::max<int64_t>(0, side->head.after_last);
         disks = std::max(disks, facts[k].disks);
         impl->dumps.push_back(std::move(side));
     }

@@ -136,6 +136,7 @@ struct DumpFacts {
     std::string path;
     int64_t length = 0;
     int32_t disks = 0;
+    int64_t after_last = 0; // bytes after the last disk's end, which the output does not carry
 };
 
 struct DumpSide;

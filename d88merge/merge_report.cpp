@@ -495,7 +495,8 @@ void MergeReport::begin(const std::vector<DumpFacts>& dumps, const std::string& 
         for (size_t k = 0; k < dumps.size(); ++k) {
             out.format("%s{\"dump\":%zu,\"path\":", k == 0 ? "" : ",", k + 1);
             print_json_text(out, dumps[k].path.data(), dumps[k].path.size());
-            out.format(",\"length\":%" PRId64 ",\"disks\":%d}", dumps[k].length, dumps[k].disks);
+            out.format(",\"length\":%" PRId64 ",\"disks\":%d,\"bytes_after_last_disk\":%" PRId64 "}",
+                       dumps[k].length, dumps[k].disks, dumps[k].after_last);
         }
         out.text("],\"out\":");
         print_json_text(out, out_path.data(), out_path.size());
@@ -505,7 +506,12 @@ void MergeReport::begin(const std::vector<DumpFacts>& dumps, const std::string& 
     for (size_t k = 0; k < dumps.size(); ++k) {
         out.format("dump %zu ", k + 1);
         print_path(out, dumps[k].path.c_str());
-        out.format(": %d %s\n", dumps[k].disks, plural(dumps[k].disks, "disk", "disks"));
+        out.format(": %d %s", dumps[k].disks, plural(dumps[k].disks, "disk", "disks"));
+        if (dumps[k].after_last > 0) {
+            out.format("; %" PRId64 " %s after the last disk, not carried into OUT", dumps[k].after_last,
+                       plural(dumps[k].after_last, "byte", "bytes"));
+        }
+        out.text("\n");
     }
 }
 

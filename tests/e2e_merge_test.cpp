@@ -935,6 +935,27 @@ TEST(MergeSafety, ADumpThatCannotBeReadWritesNothing)
     }
 }
 
+// Bytes after a dump's last disk belong to no disk: the output, made of
+// disks, leaves them out, and the report says how many each dump held.
+TEST(MergeReport, BytesAfterTheLastDiskAreSaidAndNotCarried)
+{
+    Fixture f;
+    Bytes tailed = f.b;
+    tailed.insert(tailed.end(), {0x41, 0x42, 0x43});
+    write_file(f.dir / "b.d88", tailed);
+    const RunResult run = run_program({kD88merge, "a.d88", "b.d88", "-o", "out.d88"}, f.dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines[0], "dump 1 a.d88: 2 disks");
+    EXPECT_EQ(lines[1], "dump 2 b.d88: 2 disks; 3 bytes after the last disk, not carried into OUT");
+    EXPECT_TRUE(read_file(f.dir / "out.d88") == f.b);
+    const RunResult json =
+        run_program({kD88merge, "a.d88", "b.d88", "-o", "out.d88", "-f", "-j"}, f.dir.path());
+    EXPECT_NE(json.out.find("\"disks\":2,\"bytes_after_last_disk\":0}"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"disks\":2,\"bytes_after_last_disk\":3}"), std::string::npos) << json.out;
+}
+
 TEST(MergeNames, ControlBytesInPathsAreShownEscapedOnEveryLine)
 {
     Fixture f;
