@@ -15,7 +15,7 @@ jobs=$(nproc)
 
 . scripts/lib.sh
 . scripts/need_packages.sh
-packages=("${build_packages[@]}" clang clang-tidy libgtest-dev libgmock-dev git shellcheck)
+packages=("${build_packages[@]}" clang clang-tidy libgtest-dev libgmock-dev nlohmann-json3-dev git shellcheck)
 # Install, manual page and Debian package checks; the Windows cross-build and Wine.
 packages+=(groff-base man-db dpkg-dev file pkg-config "${windows_packages[@]}" wine64)
 packages+=(libbenchmark-dev) # the benchmark tools

@@ -52,7 +52,7 @@ files_are() {
 }
 
 . scripts/need_packages.sh
-need_packages release_check.sh "${build_packages[@]}" libgtest-dev libgmock-dev dpkg-dev binutils-mingw-w64-x86-64 \
+need_packages release_check.sh "${build_packages[@]}" libgtest-dev libgmock-dev nlohmann-json3-dev dpkg-dev binutils-mingw-w64-x86-64 \
   wine64 unzip groff-base man-db zlib1g-dev chromium chromium-driver python3-selenium
 . scripts/wine.sh
 find_wine release_check

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "d88_builder.h"
-#include "json_value.h"
 #include "messages.h"
 #include "run_program.h"
+#include "strict_json.h"
 
 namespace d88test {
 
@@ -46,21 +46,22 @@ inline bool has_line(const std::string& text, const std::string& line)
 // What a file's stands_in_for says stands in its unread bytes: a disk or
 // "zeros" (-1) for all of them, or a list of sources with their bytes; empty
 // when nothing is unread.
-inline std::vector<StandIn> stands_in_of(const JsonValue& file)
+inline std::vector<StandIn> stands_in_of(const Json& file)
 {
-    const auto source_of = [](const JsonValue& v) {
-        return v.kind == JsonValue::Kind::String && v.text == "zeros" ? -1 : static_cast<int>(v.integer());
+    const auto source_of = [](const Json& v) {
+        return v.is_string() && v.get<std::string>() == "zeros" ? -1 : static_cast<int>(integer(v));
     };
-    const JsonValue& stands = file["stands_in_for"];
+    const Json& stands = file.at("stands_in_for");
     if (stands.is_null()) {
         return {};
     }
-    if (stands.kind != JsonValue::Kind::Array) {
-        return {{source_of(stands), static_cast<int>(file["unread_bytes"].integer())}};
+    if (!stands.is_array()) {
+        return {{source_of(stands), static_cast<int>(integer(file.at("unread_bytes")))}};
     }
     std::vector<StandIn> sources;
     for (size_t i = 0; i < stands.size(); ++i) {
-        sources.push_back({source_of(stands[i]["source"]), static_cast<int>(stands[i]["bytes"].integer())});
+        sources.push_back(
+            {source_of(stands.at(i).at("source")), static_cast<int>(integer(stands.at(i).at("bytes")))});
     }
     return sources;
 }
@@ -76,11 +77,12 @@ inline std::vector<std::pair<int, int>> as_pairs(const std::vector<StandIn>& sou
 }
 
 // The track and sector of each place a file's flags name.
-inline std::vector<std::pair<int, int>> flagged_places(const JsonValue& file)
+inline std::vector<std::pair<int, int>> flagged_places(const Json& file)
 {
     std::vector<std::pair<int, int>> places;
-    for (const JsonValue& flag : file["flags"].items) {
-        places.emplace_back(static_cast<int>(flag["track"].integer()), static_cast<int>(flag["sector"].integer()));
+    for (const Json& flag : file.at("flags")) {
+        places.emplace_back(static_cast<int>(integer(flag.at("track"))),
+                            static_cast<int>(integer(flag.at("sector"))));
     }
     return places;
 }

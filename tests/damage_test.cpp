@@ -13,10 +13,10 @@
 #include <tuple>
 
 #include "d88_builder.h"
-#include "json_value.h"
 #include "messages.h"
 #include "program_checks.h"
 #include "run_program.h"
+#include "strict_json.h"
 
 using namespace d88test;
 
@@ -146,29 +146,30 @@ struct ShownDisk {
 // The SHA-256 of no bytes, which a disk of no stored bytes shows.
 const std::string kHashOfNothing = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
-void expect_disk(const JsonValue& disk, const ShownDisk& want)
+void expect_disk(const Json& disk, const ShownDisk& want)
 {
-    EXPECT_EQ(disk["offset"].integer(), want.offset);
-    EXPECT_EQ(disk["name"].text, want.name);
-    EXPECT_EQ(disk["size"].integer(), want.size);
-    EXPECT_EQ(disk["marks"].strings(), want.marks);
+    EXPECT_EQ(integer(disk.at("offset")), want.offset);
+    EXPECT_EQ(disk.at("name").get<std::string>(), want.name);
+    EXPECT_EQ(integer(disk.at("size")), want.size);
+    EXPECT_EQ(disk.at("marks").get<std::vector<std::string>>(), want.marks);
     std::vector<std::tuple<int, std::string, int>> tracks;
-    for (const JsonValue& track : disk["tracks"].items) {
-        tracks.emplace_back(track["track"].integer(), track["state"].text, track["records"].size());
+    for (const Json& track : disk.at("tracks")) {
+        tracks.emplace_back(integer(track.at("track")), track.at("state").get<std::string>(),
+                            track.at("records").size());
     }
     EXPECT_EQ(tracks, want.tracks);
-    EXPECT_EQ(disk["directory_bytes"].integer(), want.directory_bytes);
-    EXPECT_EQ(disk["directory_complete"].boolean, want.directory_bytes == 3584);
-    EXPECT_EQ(disk["reached_by_dirpull"].boolean, want.reached);
-    EXPECT_EQ(disk["ends_dirpull_run"].boolean, want.ends_run);
+    EXPECT_EQ(integer(disk.at("directory_bytes")), want.directory_bytes);
+    EXPECT_EQ(disk.at("directory_complete").get<bool>(), want.directory_bytes == 3584);
+    EXPECT_EQ(disk.at("reached_by_dirpull").get<bool>(), want.reached);
+    EXPECT_EQ(disk.at("ends_dirpull_run").get<bool>(), want.ends_run);
     // A disk's hash covers its size's bytes, none for a size of 0 or less.
-    EXPECT_EQ(disk["sha256_bytes"].integer(), std::max(want.size, 0));
+    EXPECT_EQ(integer(disk.at("sha256_bytes")), std::max(want.size, 0));
     if (want.size <= 0) {
-        EXPECT_EQ(disk["sha256"].text, kHashOfNothing);
+        EXPECT_EQ(disk.at("sha256").get<std::string>(), kHashOfNothing);
     }
     std::vector<std::pair<std::string, std::string>> files;
-    for (const JsonValue& file : disk["files"].items) {
-        files.emplace_back(file["name"].text, file["state"].text);
+    for (const Json& file : disk.at("files")) {
+        files.emplace_back(file.at("name").get<std::string>(), file.at("state").get<std::string>());
     }
     EXPECT_EQ(files, want.files);
 }
@@ -182,25 +183,25 @@ struct ShownRun {
     int files_not_reached;
 };
 
-void expect_run(const JsonValue& doc, const ShownRun& want)
+void expect_run(const Json& doc, const ShownRun& want)
 {
-    const JsonValue& run = doc["dirpull"];
-    EXPECT_EQ(run["files"].integer(), want.files);
-    EXPECT_EQ(run["ok"].integer(), want.ok);
-    EXPECT_EQ(run["run_ends_at_disk"].is_null() ? -1 : run["run_ends_at_disk"].integer(), want.ends_at);
-    EXPECT_EQ(run["disks_not_reached"].integer(), want.disks_not_reached);
-    EXPECT_EQ(run["files_not_reached"].integer(), want.files_not_reached);
+    const Json& run = doc.at("dirpull");
+    EXPECT_EQ(integer(run.at("files")), want.files);
+    EXPECT_EQ(integer(run.at("ok")), want.ok);
+    EXPECT_EQ(run.at("run_ends_at_disk").is_null() ? -1 : integer(run.at("run_ends_at_disk")), want.ends_at);
+    EXPECT_EQ(integer(run.at("disks_not_reached")), want.disks_not_reached);
+    EXPECT_EQ(integer(run.at("files_not_reached")), want.files_not_reached);
 }
 
 // A document of 64 disks, disk k as shown(k) has it.
-void expect_64_disks(const JsonValue& doc, const Bytes& container, const std::function<ShownDisk(int)>& shown)
+void expect_64_disks(const Json& doc, const Bytes& container, const std::function<ShownDisk(int)>& shown)
 {
-    EXPECT_EQ(doc["bytes"].integer(), static_cast<int64_t>(container.size()));
-    EXPECT_EQ(doc["disk_count"].integer(), 64);
-    ASSERT_EQ(doc["disks"].size(), 64U);
+    EXPECT_EQ(integer(doc.at("bytes")), static_cast<int64_t>(container.size()));
+    EXPECT_EQ(integer(doc.at("disk_count")), 64);
+    ASSERT_EQ(doc.at("disks").size(), 64U);
     for (int k = 0; k < 64; ++k) {
         SCOPED_TRACE("disk " + std::to_string(k));
-        expect_disk(doc["disks"][static_cast<size_t>(k)], shown(k));
+        expect_disk(doc.at("disks").at(static_cast<size_t>(k)), shown(k));
     }
 }
 
@@ -243,7 +244,7 @@ struct Damage {
     std::function<Bytes()> container;
     std::vector<Cut> cuts;
     Pull pull;
-    std::function<void(const JsonValue& doc, const Bytes& container)> json = {};
+    std::function<void(const Json& doc, const Bytes& container)> json = {};
 };
 
 // The base disk with another track table entry for track 0, given the size
@@ -270,12 +271,12 @@ Damage negative_disk_size()
             {cut({"62", "0", "1", "2048"}, volume_bytes(0, 0, 2048)),
              cut({"63", "0", "1", "2048"}, {}, cut_not_found("out.bin", 0, 2048, 63, 0, 1))},
             base_pulled(kGame, directory_stop("c.d88", 1, "SECOND", 0, 64, "its track is absent")),
-            [](const JsonValue& doc, const Bytes& container) {
+            [](const Json& doc, const Bytes& container) {
                 // BASE and SECOND in turn; the run ends at SECOND, disk 1.
                 expect_64_disks(doc, container, [](int k) {
                     return k % 2 == 0 ? base_shown(0, k == 0)
-                                      : sizeless_shown(base_size(), "SECOND", -base_size(), "size_negative", k == 1,
-                                                       k == 1);
+                                      : sizeless_shown(base_size(), "SECOND", -base_size(), "size_negative",
+                                                       k == 1, k == 1);
                 });
                 expect_run(doc, {2, 2, 1, 62, 62});
             }};
@@ -290,21 +291,20 @@ Damage track_entry_equal_to_disk_size()
     Bytes sector = zeros(16);
     sector[12] = 0xB0;
     sector[13] = 0x02;
-    return {
-        "track table entry equal to the disk size",
-        [] {
-            Disk d = base_disk();
-            d.table_overrides[0] = base_size();
-            Disk next;
-            next.name = std::string("\0\0\x01\x03\x01\0\0\0\0\0\0\0\0\0\x10\0", 16);
-            return build({d, next});
-        },
-        {cut({"0", "0", "1", "2048"}, join(sector, zeros(1008)),
-             cut_short_sector("out.bin", 0, 1, 16, 1024, 1008) +
-                 cut_not_found("out.bin", 1024, 2048, 0, 0, 2))},
-        // The 16 bytes that sector 1's record holds are this disk's own.
-        base_pulled(join(sector, zeros(1484)),
-                    game_unread(1484, 1) + directory_stop("c.d88", 1, "", 0, 2, "its track is absent"))};
+    return {"track table entry equal to the disk size",
+            [] {
+                Disk d = base_disk();
+                d.table_overrides[0] = base_size();
+                Disk next;
+                next.name = std::string("\0\0\x01\x03\x01\0\0\0\0\0\0\0\0\0\x10\0", 16);
+                return build({d, next});
+            },
+            {cut({"0", "0", "1", "2048"}, join(sector, zeros(1008)),
+                 cut_short_sector("out.bin", 0, 1, 16, 1024, 1008) +
+                     cut_not_found("out.bin", 1024, 2048, 0, 0, 2))},
+            // The 16 bytes that sector 1's record holds are this disk's own.
+            base_pulled(join(sector, zeros(1484)),
+                        game_unread(1484, 1) + directory_stop("c.d88", 1, "", 0, 2, "its track is absent"))};
 }
 
 Damage sector_count(const std::string& name, uint16_t count, bool all_headers, bool drop_sector_two)
@@ -362,10 +362,10 @@ Damage sixty_five_disks()
             container,
             {cut({"63", "37", "1", "16"}, pattern_bytes(16, 63)), no_such_disk({"64", "37", "1", "16"})},
             Pull{0, listing, files, disks_not_read("c.d88", 64 * disk_bytes, disk_bytes)},
-            [=](const JsonValue& doc, const Bytes& bytes) {
-                EXPECT_EQ(doc["bytes_after_last_disk"].integer(), static_cast<int64_t>(disk_bytes));
-                EXPECT_EQ(doc["unreachable_disk_offset"].integer(), static_cast<int64_t>(64 * disk_bytes));
-                EXPECT_EQ(doc["unreachable_disk_reason"].text, "disk_count");
+            [=](const Json& doc, const Bytes& bytes) {
+                EXPECT_EQ(integer(doc.at("bytes_after_last_disk")), static_cast<int64_t>(disk_bytes));
+                EXPECT_EQ(integer(doc.at("unreachable_disk_offset")), static_cast<int64_t>(64 * disk_bytes));
+                EXPECT_EQ(doc.at("unreachable_disk_reason").get<std::string>(), "disk_count");
                 expect_64_disks(doc, bytes, [=](int k) {
                     char name[8];
                     std::snprintf(name, sizeof name, "%02d", k);
@@ -411,7 +411,7 @@ std::vector<Damage> damages()
          {cut({"63", "0", "1", "2048"}, {}, cut_not_found("out.bin", 0, 2048, 63, 0, 1)),
           no_such_disk({"64", "0", "1", "2048"})},
          nothing_pulled(directory_stop("c.d88", 0, "BASE", 0, 64, "its track is absent")),
-         [](const JsonValue& doc, const Bytes& container) {
+         [](const Json& doc, const Bytes& container) {
              expect_64_disks(doc, container,
                              [](int k) { return sizeless_shown(0, "BASE", 0, "size_zero", k == 0, k == 0); });
              expect_run(doc, {0, 0, 0, 63, 0});

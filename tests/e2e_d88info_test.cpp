@@ -13,8 +13,8 @@
 
 #include "d88_builder.h"
 #include "d88info_support.h"
-#include "json_value.h"
 #include "run_program.h"
+#include "strict_json.h"
 #include "volume_model.h"
 
 using namespace d88test;
@@ -80,10 +80,10 @@ std::string letters_of(const std::vector<std::string>& marks)
     return letters;
 }
 
-const JsonValue* find_track(const JsonValue& disk, int t)
+const Json* find_track(const Json& disk, int t)
 {
-    for (const JsonValue& track : disk["tracks"].items) {
-        if (track["track"].integer() == t) {
+    for (const Json& track : disk.at("tracks")) {
+        if (integer(track.at("track")) == t) {
             return &track;
         }
     }
@@ -263,7 +263,8 @@ const std::vector<InfoCase>& info_cases()
          0,
          -1,
          {"   1     481840      481840 0x20 2HD (2D)     84 yes    yes       [\x83\x65\"Q\\x5C]",
-          "     ! the media byte 0x20 says 2HD, the tracks look like 2D: 42 cylinders of 2 heads, up to 5632 data "
+          "     ! the media byte 0x20 says 2HD, the tracks look like 2D: 42 cylinders of 2 heads, up to 5632 "
+          "data "
           "bytes a track",
           "   2     963680      476112 0x99 unknown (2D)     83 yes    no        []",
           "     ! no complete directory on track 37: 0 of 3584 bytes read, the track is absent",
@@ -299,33 +300,33 @@ const std::vector<InfoCase>& info_cases()
     return cases;
 }
 
-void check_json(const InfoCase& k, const JsonValue& doc, const std::string& tracks_text)
+void check_json(const InfoCase& k, const Json& doc, const std::string& tracks_text)
 {
     if (k.disks >= 0) {
-        EXPECT_EQ(doc["disk_count"].integer(), k.disks);
-        EXPECT_EQ(doc["disks"].size(), static_cast<size_t>(k.disks));
+        EXPECT_EQ(integer(doc.at("disk_count")), k.disks);
+        EXPECT_EQ(doc.at("disks").size(), static_cast<size_t>(k.disks));
     }
-    auto null_or = [](const JsonValue& v) {
-        return v.is_null() ? -1LL : v.integer();
+    auto null_or = [](const Json& v) {
+        return v.is_null() ? -1LL : integer(v);
     };
-    EXPECT_EQ(null_or(doc["bytes_after_last_disk"]), k.after);
-    EXPECT_EQ(null_or(doc["unreachable_disk_offset"]), k.unreachable);
+    EXPECT_EQ(null_or(doc.at("bytes_after_last_disk")), k.after);
+    EXPECT_EQ(null_or(doc.at("unreachable_disk_offset")), k.unreachable);
     for (size_t d = 0; d < k.expected.size(); ++d) {
         SCOPED_TRACE("disk " + std::to_string(d));
         const DiskExpect& e = k.expected[d];
-        const JsonValue& disk = doc["disks"][d];
-        EXPECT_EQ(disk["index"].integer(), static_cast<long long>(d));
-        EXPECT_EQ(disk["marks"].strings(), e.marks);
-        EXPECT_EQ(disk["tracks_present"].integer(), e.tracks_present);
-        EXPECT_EQ(disk["fixed_layout"].boolean, e.fixed_layout);
-        EXPECT_EQ(disk["directory_bytes"].integer(), e.directory_bytes);
-        EXPECT_EQ(disk["directory_complete"].boolean, e.directory_bytes == 3584);
+        const Json& disk = doc.at("disks").at(d);
+        EXPECT_EQ(integer(disk.at("index")), static_cast<long long>(d));
+        EXPECT_EQ(disk.at("marks").get<std::vector<std::string>>(), e.marks);
+        EXPECT_EQ(integer(disk.at("tracks_present")), e.tracks_present);
+        EXPECT_EQ(disk.at("fixed_layout").get<bool>(), e.fixed_layout);
+        EXPECT_EQ(integer(disk.at("directory_bytes")), e.directory_bytes);
+        EXPECT_EQ(disk.at("directory_complete").get<bool>(), e.directory_bytes == 3584);
         for (const TrackExpect& t : e.tracks) {
             SCOPED_TRACE("track " + std::to_string(t.track));
-            const JsonValue* track = find_track(disk, t.track);
+            const Json* track = find_track(disk, t.track);
             ASSERT_NE(track, nullptr);
-            EXPECT_EQ((*track)["state"].text, t.state);
-            EXPECT_EQ((*track)["marks"].strings(), t.marks);
+            EXPECT_EQ((*track).at("state").get<std::string>(), t.state);
+            EXPECT_EQ((*track).at("marks").get<std::vector<std::string>>(), t.marks);
             if (d == 0 && t.state == "present") {
                 EXPECT_EQ(marks_column(tracks_text, t.track), letters_of(t.marks));
             }
@@ -372,28 +373,29 @@ TEST(D88info, JsonCarriesRawNamesAndRecords)
     // 0x83 0x65 is a katakana letter (U+30C6); the control byte stays \u0001.
     EXPECT_NE(run.out.find(R"("name":"\u30C6\"Q\\\u0001~","name_bytes":"836522515c017e")"), std::string::npos)
         << run.out.substr(0, 400);
-    const JsonValue doc = parse_json(run.out);
-    const JsonValue& disk = doc["disks"][0];
-    EXPECT_EQ(disk["name"].text, "\xE3\x83\x86\"Q\\\x01~");
-    EXPECT_EQ(disk["media_type"].integer(), 0);
-    EXPECT_EQ(disk["media"].text, "2D");
-    EXPECT_EQ(disk["size"].integer(), kLayoutDiskBytes - 324);
-    const JsonValue* track = find_track(disk, 2);
+    const Json doc = parse_json(run.out);
+    const Json& disk = doc.at("disks").at(0);
+    EXPECT_EQ(disk.at("name").get<std::string>(), "\xE3\x83\x86\"Q\\\x01~");
+    EXPECT_EQ(integer(disk.at("media_type")), 0);
+    EXPECT_EQ(disk.at("media").get<std::string>(), "2D");
+    EXPECT_EQ(integer(disk.at("size")), kLayoutDiskBytes - 324);
+    const Json* track = find_track(disk, 2);
     ASSERT_NE(track, nullptr);
-    EXPECT_EQ((*track)["entry"].integer(), 688 + 2 * 5728);
-    const JsonValue& records = (*track)["records"];
+    EXPECT_EQ(integer((*track).at("entry")), 688 + 2 * 5728);
+    const Json& records = (*track).at("records");
     ASSERT_EQ(records.size(), 6U);
     const std::vector<std::vector<long long>> expected = {{1, 0, 6, 2, 6, 512},  {1, 0, 2, 3, 6, 1024},
                                                           {1, 0, 3, 3, 6, 1024}, {1, 0, 4, 3, 6, 700},
                                                           {1, 0, 5, 3, 6, 1024}, {1, 0, 1, 3, 6, 1024}};
     for (size_t i = 0; i < expected.size(); ++i) {
-        const JsonValue& r = records[i];
-        EXPECT_EQ((std::vector<long long>{r["c"].integer(), r["h"].integer(), r["r"].integer(),
-                                          r["n"].integer(), r["count"].integer(), r["data_size"].integer()}),
-                  expected[i])
+        const Json& r = records.at(i);
+        EXPECT_EQ(
+            (std::vector<long long>{integer(r.at("c")), integer(r.at("h")), integer(r.at("r")),
+                                    integer(r.at("n")), integer(r.at("count")), integer(r.at("data_size"))}),
+            expected[i])
             << "record " << i;
     }
-    EXPECT_EQ((*track)["marks"].strings(), std::vector<std::string>{"data_size"});
+    EXPECT_EQ((*track).at("marks").get<std::vector<std::string>>(), std::vector<std::string>{"data_size"});
 }
 
 struct CommandCase {
@@ -440,8 +442,11 @@ TEST(D88info, CommandLine)
         {"only an option", {"-t"}, 1, kUsage, false},
         {"unknown option", {"c.d88", "-x"}, 1, "d88info: -x: unknown option\n" + kUsage, false},
         {"two containers", {"c.d88", "c.d88", "-l"}, 0, "", true},
-        {"two containers, one that cannot be opened", {"c.d88", "none.d88"}, 1,
-         "d88info: none.d88: No such file or directory\n", true},
+        {"two containers, one that cannot be opened",
+         {"c.d88", "none.d88"},
+         1,
+         "d88info: none.d88: No such file or directory\n",
+         true},
         {"-s: two containers",
          {"c.d88", "d.d88", "-s"},
          1,
@@ -457,7 +462,11 @@ TEST(D88info, CommandLine)
          1,
          "d88info: none.d88: No such file or directory\n",
          true},
-        {"--html not with -s", {"c.d88", "--html", "-s"}, 1, "d88info: --html: not with -s\n" + kUsage, false},
+        {"--html not with -s",
+         {"c.d88", "--html", "-s"},
+         1,
+         "d88info: --html: not with -s\n" + kUsage,
+         false},
         // -d and -f say where dirpull puts the files the manifest names.
         {"-d without -s", {"c.d88", "-d"}, 1, "d88info: -d: only with -s\n" + kUsage, false},
         {"-f without -s", {"c.d88", "-l", "-f"}, 1, "d88info: -f: only with -s\n" + kUsage, false},
@@ -504,20 +513,20 @@ TEST(D88info, ManyContainersEachInTurn)
     for (size_t k = 0; k < 2; ++k) {
         SCOPED_TRACE(expected[k].path);
         const std::string& line = lines[k == 0 ? 0 : 2];
-        const JsonValue doc = parse_json(line);
-        EXPECT_EQ(doc["path"].text, expected[k].path);
-        EXPECT_EQ(doc["bytes"].integer(), static_cast<long long>(expected[k].bytes));
-        ASSERT_EQ(doc["disks"].size(), expected[k].names.size());
+        const Json doc = parse_json(line);
+        EXPECT_EQ(doc.at("path").get<std::string>(), expected[k].path);
+        EXPECT_EQ(integer(doc.at("bytes")), static_cast<long long>(expected[k].bytes));
+        ASSERT_EQ(doc.at("disks").size(), expected[k].names.size());
         for (size_t d = 0; d < expected[k].names.size(); ++d) {
-            EXPECT_EQ(doc["disks"][d]["name"].text, expected[k].names[d]);
+            EXPECT_EQ(doc.at("disks").at(d).at("name").get<std::string>(), expected[k].names[d]);
         }
         // The same document as the container's own run gives, on one line.
         EXPECT_EQ(line + "\n", run_program({kD88info, expected[k].path, "-l", "-j"}, dir.path()).out);
     }
-    const JsonValue unopened = parse_json(lines[1]);
-    EXPECT_EQ(unopened.names, (std::vector<std::string>{"path", "error"}));
-    EXPECT_EQ(unopened["path"].text, "none.d88");
-    EXPECT_EQ(unopened["error"].text, "No such file or directory");
+    const Json unopened = parse_json(lines[1]);
+    EXPECT_EQ(names_of(unopened), (std::vector<std::string>{"path", "error"}));
+    EXPECT_EQ(unopened.at("path").get<std::string>(), "none.d88");
+    EXPECT_EQ(unopened.at("error").get<std::string>(), "No such file or directory");
 
     const RunResult text = run_program({kD88info, "one.d88", "two.d88", "-l"}, dir.path());
     EXPECT_EQ(text.exit_code, 0);
@@ -583,67 +592,68 @@ TEST(D88info, ExampleContainerMatchesGoldenListing)
     const RunResult json = run_program({kD88info, "examples/example.d88", "-t", "-l", "-j"}, kSourceDir);
     EXPECT_EQ(json.exit_code, 0);
     EXPECT_EQ(json.err, "");
-    const JsonValue doc = parse_json(json.out);
-    EXPECT_EQ(doc["bytes"].integer(), static_cast<long long>(example.size()));
-    EXPECT_EQ(doc["bytes_after_last_disk"].integer(), 0);
-    ASSERT_EQ(doc["disk_count"].integer(), 2);
+    const Json doc = parse_json(json.out);
+    EXPECT_EQ(integer(doc.at("bytes")), static_cast<long long>(example.size()));
+    EXPECT_EQ(integer(doc.at("bytes_after_last_disk")), 0);
+    ASSERT_EQ(integer(doc.at("disk_count")), 2);
     ASSERT_EQ(truth.files.size(), 2U);
     EXPECT_EQ(truth.stop, -1);
     for (size_t d = 0; d < 2; ++d) {
         SCOPED_TRACE("disk " + std::to_string(d));
-        const JsonValue& disk = doc["disks"][d];
-        EXPECT_EQ(disk["name"].text, truth.disk_names[d]);
-        EXPECT_EQ(disk["offset"].integer(), static_cast<long long>(d * kLayoutDiskBytes));
-        EXPECT_EQ(disk["size"].integer(), kLayoutDiskBytes);
-        EXPECT_EQ(disk["marks"].strings(), std::vector<std::string>{});
-        EXPECT_TRUE(disk["fixed_layout"].boolean);
-        EXPECT_TRUE(disk["directory_complete"].boolean);
-        EXPECT_TRUE(disk["reached_by_dirpull"].boolean);
-        const JsonValue& tracks = disk["tracks"];
+        const Json& disk = doc.at("disks").at(d);
+        EXPECT_EQ(disk.at("name").get<std::string>(), truth.disk_names[d]);
+        EXPECT_EQ(integer(disk.at("offset")), static_cast<long long>(d * kLayoutDiskBytes));
+        EXPECT_EQ(integer(disk.at("size")), kLayoutDiskBytes);
+        EXPECT_EQ(disk.at("marks").get<std::vector<std::string>>(), std::vector<std::string>{});
+        EXPECT_TRUE(disk.at("fixed_layout").get<bool>());
+        EXPECT_TRUE(disk.at("directory_complete").get<bool>());
+        EXPECT_TRUE(disk.at("reached_by_dirpull").get<bool>());
+        const Json& tracks = disk.at("tracks");
         ASSERT_EQ(tracks.size(), static_cast<size_t>(kVolumeTracks));
         for (int t = 0; t < kVolumeTracks; ++t) {
-            const JsonValue& track = tracks[static_cast<size_t>(t)];
+            const Json& track = tracks.at(static_cast<size_t>(t));
             SCOPED_TRACE("track " + std::to_string(t));
-            EXPECT_EQ(track["track"].integer(), t);
-            EXPECT_EQ(track["state"].text, "present");
-            EXPECT_EQ(track["marks"].strings(), std::vector<std::string>{});
-            ASSERT_EQ(track["records"].size(), static_cast<size_t>(kTrackSectors));
+            EXPECT_EQ(integer(track.at("track")), t);
+            EXPECT_EQ(track.at("state").get<std::string>(), "present");
+            EXPECT_EQ(track.at("marks").get<std::vector<std::string>>(), std::vector<std::string>{});
+            ASSERT_EQ(track.at("records").size(), static_cast<size_t>(kTrackSectors));
             for (int r = 1; r <= kTrackSectors; ++r) {
-                const JsonValue& record = track["records"][static_cast<size_t>(r - 1)];
-                EXPECT_EQ(std::vector<long long>({record["c"].integer(), record["h"].integer(),
-                                                  record["r"].integer(), record["n"].integer(),
-                                                  record["count"].integer(), record["data_size"].integer()}),
-                          std::vector<long long>({t / 2, t % 2, r, r == 6 ? 2 : 3, kTrackSectors,
-                                                  r == 6 ? kShortSectorBytes : kLongSectorBytes}));
+                const Json& record = track.at("records").at(static_cast<size_t>(r - 1));
+                EXPECT_EQ(
+                    std::vector<long long>({integer(record.at("c")), integer(record.at("h")),
+                                            integer(record.at("r")), integer(record.at("n")),
+                                            integer(record.at("count")), integer(record.at("data_size"))}),
+                    std::vector<long long>({t / 2, t % 2, r, r == 6 ? 2 : 3, kTrackSectors,
+                                            r == 6 ? kShortSectorBytes : kLongSectorBytes}));
             }
         }
-        const JsonValue& files = disk["files"];
+        const Json& files = disk.at("files");
         ASSERT_EQ(files.size(), truth.files[d].size());
         for (size_t k = 0; k < files.size(); ++k) {
             const model::File& want = truth.files[d][k];
-            const JsonValue& file = files[k];
+            const Json& file = files.at(k);
             SCOPED_TRACE(want.name);
-            EXPECT_EQ(file["entry"].integer(), want.entry);
-            EXPECT_EQ(file["name"].text, want.name);
-            EXPECT_EQ(file["type"].text, want.binary ? "BIN" : "BAS");
-            EXPECT_EQ(file["start_track"].integer(), want.start_track);
-            EXPECT_EQ(file["start_unit"].integer(), want.start_unit);
-            EXPECT_EQ(file["load_address"].is_null(), !want.binary);
+            EXPECT_EQ(integer(file.at("entry")), want.entry);
+            EXPECT_EQ(file.at("name").get<std::string>(), want.name);
+            EXPECT_EQ(file.at("type").get<std::string>(), want.binary ? "BIN" : "BAS");
+            EXPECT_EQ(integer(file.at("start_track")), want.start_track);
+            EXPECT_EQ(integer(file.at("start_unit")), want.start_unit);
+            EXPECT_EQ(file.at("load_address").is_null(), !want.binary);
             if (want.binary) {
-                EXPECT_EQ(file["load_address"].integer(), want.load_address);
+                EXPECT_EQ(integer(file.at("load_address")), want.load_address);
             }
-            EXPECT_EQ(file["size"].integer(), want.size);
+            EXPECT_EQ(integer(file.at("size")), want.size);
             EXPECT_EQ(want.state, "ok");
-            EXPECT_EQ(file["state"].text, "ok");
-            EXPECT_EQ(file["unread_bytes"].integer(), 0);
-            EXPECT_TRUE(file["replaces_entry"].is_null());
-            EXPECT_EQ(file["sha256"].text, sums.at(want.folder + "/" + want.path));
+            EXPECT_EQ(file.at("state").get<std::string>(), "ok");
+            EXPECT_EQ(integer(file.at("unread_bytes")), 0);
+            EXPECT_TRUE(file.at("replaces_entry").is_null());
+            EXPECT_EQ(file.at("sha256").get<std::string>(), sums.at(want.folder + "/" + want.path));
         }
     }
-    const JsonValue& run = doc["dirpull"];
-    EXPECT_EQ(run["files"].integer(), 7);
-    EXPECT_EQ(run["ok"].integer(), 7);
-    EXPECT_TRUE(run["run_ends_at_disk"].is_null());
+    const Json& run = doc.at("dirpull");
+    EXPECT_EQ(integer(run.at("files")), 7);
+    EXPECT_EQ(integer(run.at("ok")), 7);
+    EXPECT_TRUE(run.at("run_ends_at_disk").is_null());
 }
 
 // Real containers written by other tools: 80 tracks of sixteen 256-byte
@@ -674,32 +684,34 @@ TEST(D88info, SampleContainersShowAs2DWithoutTheFixedLayout)
         // head, with no mark.
         const RunResult json = run_program({kD88info, path, "-j", "-t", "-l"}, kSamplesDir);
         EXPECT_EQ(json.exit_code, 0);
-        const JsonValue doc = parse_json(json.out);
-        EXPECT_EQ(doc["bytes"].integer(), static_cast<long long>(read_file(path).size()));
-        EXPECT_EQ(doc["bytes_after_last_disk"].integer(), 0);
-        ASSERT_EQ(doc["disk_count"].integer(), 1);
-        const JsonValue& disk = doc["disks"][0];
-        EXPECT_EQ(disk["size"].integer(), doc["bytes"].integer());
-        EXPECT_EQ(disk["sha256"].text, doc["sha256"].text); // the disk is the whole container
-        EXPECT_EQ(disk["media"].text, "2D");
-        EXPECT_EQ(disk["media_by_tracks"].text, "2D");
-        EXPECT_FALSE(disk["fixed_layout"].boolean);
-        EXPECT_EQ(disk["directory_bytes"].integer(), 0);
-        EXPECT_TRUE(disk["ends_dirpull_run"].boolean);
-        EXPECT_EQ(disk["files"].size(), 0U);
-        ASSERT_EQ(disk["tracks"].size(), 80U);
+        const Json doc = parse_json(json.out);
+        EXPECT_EQ(integer(doc.at("bytes")), static_cast<long long>(read_file(path).size()));
+        EXPECT_EQ(integer(doc.at("bytes_after_last_disk")), 0);
+        ASSERT_EQ(integer(doc.at("disk_count")), 1);
+        const Json& disk = doc.at("disks").at(0);
+        EXPECT_EQ(integer(disk.at("size")), integer(doc.at("bytes")));
+        EXPECT_EQ(disk.at("sha256").get<std::string>(),
+                  doc.at("sha256").get<std::string>()); // the disk is the whole container
+        EXPECT_EQ(disk.at("media").get<std::string>(), "2D");
+        EXPECT_EQ(disk.at("media_by_tracks").get<std::string>(), "2D");
+        EXPECT_FALSE(disk.at("fixed_layout").get<bool>());
+        EXPECT_EQ(integer(disk.at("directory_bytes")), 0);
+        EXPECT_TRUE(disk.at("ends_dirpull_run").get<bool>());
+        EXPECT_EQ(disk.at("files").size(), 0U);
+        ASSERT_EQ(disk.at("tracks").size(), 80U);
         for (size_t t = 0; t < 80; ++t) {
-            const JsonValue& track = disk["tracks"][t];
+            const Json& track = disk.at("tracks").at(t);
             SCOPED_TRACE("track " + std::to_string(t));
-            EXPECT_EQ(track["track"].integer(), static_cast<long long>(t));
-            EXPECT_EQ(track["marks"].strings(), (std::vector<std::string>{"missing", "size_code", "count"}));
+            EXPECT_EQ(integer(track.at("track")), static_cast<long long>(t));
+            EXPECT_EQ(track.at("marks").get<std::vector<std::string>>(),
+                      (std::vector<std::string>{"missing", "size_code", "count"}));
             std::vector<long long> sectors;
-            for (const JsonValue& r : track["records"].items) {
-                sectors.push_back(r["r"].integer());
-                EXPECT_EQ(std::vector<long long>({r["c"].integer(), r["h"].integer(), r["n"].integer(),
-                                                  r["data_size"].integer(), r["count"].integer(),
-                                                  r["density"].integer(), r["deleted"].integer(),
-                                                  r["status"].integer()}),
+            for (const Json& r : track.at("records")) {
+                sectors.push_back(integer(r.at("r")));
+                EXPECT_EQ(std::vector<long long>({integer(r.at("c")), integer(r.at("h")), integer(r.at("n")),
+                                                  integer(r.at("data_size")), integer(r.at("count")),
+                                                  integer(r.at("density")), integer(r.at("deleted")),
+                                                  integer(r.at("status"))}),
                           std::vector<long long>({static_cast<long long>(t / 2),
                                                   static_cast<long long>(t % 2), 1, 256, 16, 0, 0, 0}));
             }
@@ -707,24 +719,39 @@ TEST(D88info, SampleContainersShowAs2DWithoutTheFixedLayout)
             EXPECT_EQ(sectors,
                       (std::vector<long long>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
         }
-        EXPECT_EQ(doc["dirpull"]["run_ends_at_disk"].integer(), 0);
+        EXPECT_EQ(integer(doc.at("dirpull").at("run_ends_at_disk")), 0);
     }
 }
 
-// The checker itself: it must refuse what is not JSON, and raw non-ASCII bytes.
+// The checker itself: it must refuse what is not JSON, raw non-ASCII bytes
+// (in a string, and a byte-order mark before the document) and a member named
+// twice in one object.
 TEST(JsonChecker, RefusesWhatIsNotJson)
 {
     for (const char* bad : {"", "{", "{\"a\":1,}", "[1 2]", "{\"a\" 1}", "01", "\"\x82\"", "\"\x01\"",
-                            "\"\\x\"", "tru", "[] []", "1.", "\"\\u01\""}) {
+                            "\"\\x\"", "tru", "[] []", "1.", "\"\\u01\"", "\xEF\xBB\xBF{}",
+                            "{\"a\": 1, \"a\": 2}", "[{\"b\": {\"a\": 1}, \"b\": 2}]", "/* a */ 1"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(parse_json(bad), std::runtime_error);
     }
-    const JsonValue v =
-        parse_json(R"( {"a": [1, -2.5e1, true, false, null], "b": "\u0083\"\\", "c": "\u30B2\uD83D\uDE00"} )");
-    EXPECT_EQ(v["a"][1].number, -25);
-    EXPECT_TRUE(v["a"][2].boolean);
-    EXPECT_TRUE(v["a"][4].is_null());
-    EXPECT_EQ(v["b"].text, "\xC2\x83\"\\"); // U+0083 in UTF-8
-    EXPECT_EQ(v["c"].text, "\xE3\x82\xB2\xF0\x9F\x98\x80"); // a katakana letter and a pair of surrogates
+    const Json v = parse_json(
+        R"( {"a": [1, -2.5e1, true, false, null], "b": "\u0083\"\\", "c": "\u30B2\uD83D\uDE00"} )");
+    EXPECT_EQ(v.at("a").at(1).get<double>(), -25);
+    EXPECT_TRUE(v.at("a").at(2).get<bool>());
+    EXPECT_TRUE(v.at("a").at(4).is_null());
+    EXPECT_EQ(v.at("b").get<std::string>(), "\xC2\x83\"\\"); // U+0083 in UTF-8
+    EXPECT_EQ(v.at("c").get<std::string>(),
+              "\xE3\x82\xB2\xF0\x9F\x98\x80"); // a katakana letter and a pair of surrogates
     EXPECT_THROW(parse_json("\"\\uD83D\""), std::runtime_error);
+    // A name may come again in another object, and members keep their order.
+    const Json nested = parse_json(R"({"b": {"a": 1, "b": 2}, "a": [{"a": 3}, {"a": 4}]})");
+    EXPECT_EQ(names_of(nested), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(names_of(nested.at("b")), (std::vector<std::string>{"a", "b"}));
+    // A whole number is one written as such.
+    EXPECT_EQ(integer(v.at("a").at(0)), 1);
+    EXPECT_EQ(integer(parse_json("-9223372036854775808")), LLONG_MIN);
+    for (const char* not_whole : {"-2.5e1", "1.0", "1e2", "9223372036854775808", "\"1\"", "true", "null"}) {
+        SCOPED_TRACE(not_whole);
+        EXPECT_THROW(integer(parse_json(not_whole)), std::runtime_error);
+    }
 }

@@ -17,9 +17,9 @@
 
 #include "d88_builder.h"
 #include "d88info_support.h"
-#include "json_value.h"
 #include "run_program.h"
 #include "sha256.h"
+#include "strict_json.h"
 #include "volume_model.h"
 
 using namespace d88test;
@@ -573,61 +573,65 @@ Expected expect(const Bytes& a, const Bytes& b)
 
 // ---- what d88info says ----
 
-std::set<std::string> strings_of(const JsonValue& array)
+std::set<std::string> strings_of(const Json& array)
 {
-    const std::vector<std::string> list = array.strings();
+    const std::vector<std::string> list = array.get<std::vector<std::string>>();
     return std::set<std::string>(list.begin(), list.end());
 }
 
-int number_or(const JsonValue& v, int none)
+int number_or(const Json& v, int none)
 {
-    return v.is_null() ? none : static_cast<int>(v.integer());
+    return v.is_null() ? none : static_cast<int>(integer(v));
 }
 
-std::vector<Place> places_of(const JsonValue& disk)
+std::vector<Place> places_of(const Json& disk)
 {
     std::vector<Place> places;
-    for (const JsonValue& p : disk["places"].items) {
-        places.push_back(Place{static_cast<int>(p["track"].integer()), static_cast<int>(p["c"].integer()),
-                               static_cast<int>(p["h"].integer()), static_cast<int>(p["r"].integer()),
-                               static_cast<int>(p["n"].integer()),
-                               static_cast<int>(p["occurrence"].integer()), p["outcome"].text,
-                               number_or(p["differing_bytes"], -1), number_or(p["first_difference"], -1),
-                               strings_of(p["fields"])});
+    for (const Json& p : disk.at("places")) {
+        places.push_back(Place{static_cast<int>(integer(p.at("track"))), static_cast<int>(integer(p.at("c"))),
+                               static_cast<int>(integer(p.at("h"))), static_cast<int>(integer(p.at("r"))),
+                               static_cast<int>(integer(p.at("n"))),
+                               static_cast<int>(integer(p.at("occurrence"))),
+                               p.at("outcome").get<std::string>(), number_or(p.at("differing_bytes"), -1),
+                               number_or(p.at("first_difference"), -1), strings_of(p.at("fields"))});
     }
     return places;
 }
 
-std::optional<FileSide> file_side_of(const JsonValue& side)
+std::optional<FileSide> file_side_of(const Json& side)
 {
     if (side.is_null()) {
         return std::nullopt;
     }
-    FileSide out{
-        side["name"].text, side["state"].text, side["sha256"].is_null() ? "" : side["sha256"].text, {}};
-    for (const JsonValue& p : side["places"].items) {
-        out.places.push_back({static_cast<int>(p["track"].integer()), static_cast<int>(p["sector"].integer()),
-                              static_cast<int>(p["bytes"].integer())});
+    FileSide out{side.at("name").get<std::string>(),
+                 side.at("state").get<std::string>(),
+                 side.at("sha256").is_null() ? "" : side.at("sha256").get<std::string>(),
+                 {}};
+    for (const Json& p : side.at("places")) {
+        out.places.push_back({static_cast<int>(integer(p.at("track"))),
+                              static_cast<int>(integer(p.at("sector"))),
+                              static_cast<int>(integer(p.at("bytes")))});
     }
     return out;
 }
 
-std::vector<File> files_of(const JsonValue& disk)
+std::vector<File> files_of(const Json& disk)
 {
     std::vector<File> files;
-    for (const JsonValue& f : disk["files"].items) {
-        File& file = files.emplace_back(File{static_cast<int>(f["entry"].integer()),
-                                             f["outcome"].text,
-                                             number_or(f["differing_bytes"], -1),
-                                             number_or(f["first_difference"], -1),
-                                             strings_of(f["fields"]),
-                                             f["state_changed"].boolean,
-                                             file_side_of(f["a"]),
-                                             file_side_of(f["b"]),
+    for (const Json& f : disk.at("files")) {
+        File& file = files.emplace_back(File{static_cast<int>(integer(f.at("entry"))),
+                                             f.at("outcome").get<std::string>(),
+                                             number_or(f.at("differing_bytes"), -1),
+                                             number_or(f.at("first_difference"), -1),
+                                             strings_of(f.at("fields")),
+                                             f.at("state_changed").get<bool>(),
+                                             file_side_of(f.at("a")),
+                                             file_side_of(f.at("b")),
                                              {}});
-        for (const JsonValue& change : f["changes"].items) {
-            file.changes.push_back(std::to_string(change["track"].integer()) + "/" +
-                                   std::to_string(change["sector"].integer()) + " " + change["outcome"].text);
+        for (const Json& change : f.at("changes")) {
+            file.changes.push_back(std::to_string(integer(change.at("track"))) + "/" +
+                                   std::to_string(integer(change.at("sector"))) + " " +
+                                   change.at("outcome").get<std::string>());
         }
     }
     return files;
@@ -770,28 +774,28 @@ void check_comparison(const Bytes& a, const Bytes& b, int exit_code)
     EXPECT_EQ(json.exit_code, exit_code) << json.err;
     EXPECT_EQ(json.err, "");
     ASSERT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1) << "one document on one line";
-    const JsonValue doc = parse_json(json.out);
-    ASSERT_EQ(doc["disks"].size(), x.disks.size());
+    const Json doc = parse_json(json.out);
+    ASSERT_EQ(doc.at("disks").size(), x.disks.size());
     for (size_t d = 0; d < x.disks.size(); ++d) {
         SCOPED_TRACE("disk " + std::to_string(d));
         const Disk2& want = x.disks[d];
-        const JsonValue& disk = doc["disks"][d];
-        EXPECT_EQ(disk["in"].text, want.in);
-        EXPECT_EQ(strings_of(disk["header"]), want.header);
+        const Json& disk = doc.at("disks").at(d);
+        EXPECT_EQ(disk.at("in").get<std::string>(), want.in);
+        EXPECT_EQ(strings_of(disk.at("header")), want.header);
         std::vector<Place> places = places_of(disk);
         std::sort(places.begin(), places.end());
         EXPECT_EQ(places, want.places);
         EXPECT_EQ(files_of(disk), want.files);
         std::set<std::pair<int, std::string>> tracks;
-        for (const JsonValue& t : disk["tracks"].items) {
-            const int number = static_cast<int>(t["track"].integer());
-            if (!t["only"].is_null()) {
-                tracks.insert({number, t["only"].text == "a" ? "only_a" : "only_b"});
+        for (const Json& t : disk.at("tracks")) {
+            const int number = static_cast<int>(integer(t.at("track")));
+            if (!t.at("only").is_null()) {
+                tracks.insert({number, t.at("only").get<std::string>() == "a" ? "only_a" : "only_b"});
             }
-            if (t["other_order"].boolean) {
+            if (t.at("other_order").get<bool>()) {
                 tracks.insert({number, "other_order"});
             }
-            if (t["own_counts"].boolean) {
+            if (t.at("own_counts").get<bool>()) {
                 tracks.insert({number, "own_counts"});
             }
         }
@@ -799,17 +803,17 @@ void check_comparison(const Bytes& a, const Bytes& b, int exit_code)
         for (size_t k = 0; k < kPlaceOutcomes.size(); ++k) {
             const long long n =
                 want.counts.places.count(kPlaceOutcomes[k]) ? want.counts.places.at(kPlaceOutcomes[k]) : 0;
-            EXPECT_EQ(disk["summary"]["places"][kPlaceOutcomes[k]].integer(), n) << kPlaceOutcomes[k];
+            EXPECT_EQ(integer(disk.at("summary").at("places").at(kPlaceOutcomes[k])), n) << kPlaceOutcomes[k];
         }
         for (size_t k = 0; k < kFileOutcomes.size(); ++k) {
             const long long n =
                 want.counts.files.count(kFileOutcomes[k]) ? want.counts.files.at(kFileOutcomes[k]) : 0;
-            EXPECT_EQ(disk["summary"]["files"][kFileOutcomes[k]].integer(), n) << kFileOutcomes[k];
+            EXPECT_EQ(integer(disk.at("summary").at("files").at(kFileOutcomes[k])), n) << kFileOutcomes[k];
         }
     }
-    EXPECT_EQ(doc["bytes_after_last_disk_differ"].boolean, x.after_last_differ);
-    EXPECT_EQ(doc["same_bytes"].boolean, x.same_bytes);
-    EXPECT_EQ(doc["differ"].boolean, x.differ);
+    EXPECT_EQ(doc.at("bytes_after_last_disk_differ").get<bool>(), x.after_last_differ);
+    EXPECT_EQ(doc.at("same_bytes").get<bool>(), x.same_bytes);
+    EXPECT_EQ(doc.at("differ").get<bool>(), x.differ);
 
     const RunResult text = run_diff(a, b, {}, dir);
     EXPECT_EQ(text.exit_code, exit_code) << text.err;
@@ -1176,10 +1180,10 @@ Bytes without_record(Bytes bytes, int t, int index)
     return bytes;
 }
 
-const JsonValue* find_file(const JsonValue& disk, int entry)
+const Json* find_file(const Json& disk, int entry)
 {
-    for (const JsonValue& file : disk["files"].items) {
-        if (file["entry"].integer() == entry) {
+    for (const Json& file : disk.at("files")) {
+        if (integer(file.at("entry")) == entry) {
             return &file;
         }
     }
@@ -1216,27 +1220,27 @@ TEST(Diff, TheExampleWithAChangedByteAgainstTheExampleWithoutARecord)
 
     const RunResult json = run_program({kD88info, "changed.d88", "removed.d88", "--diff", "-j"}, dir.path());
     EXPECT_EQ(json.exit_code, 1);
-    const JsonValue doc = parse_json(json.out);
-    const JsonValue& disk = doc["disks"][0];
+    const Json doc = parse_json(json.out);
+    const Json& disk = doc.at("disks").at(0);
     std::vector<Place> places = places_of(disk);
     std::sort(places.begin(), places.end());
     EXPECT_EQ(places, (std::vector<Place>{{1, 0, 1, 3, 3, 0, "data", 1, 100, {}},
                                           {4, 2, 0, 1, 3, 0, "only_a", -1, -1, {}}}));
-    ASSERT_EQ(disk["files"].size(), 2U);
-    const JsonValue* loader = find_file(disk, 1);
-    const JsonValue* score = find_file(disk, 4);
+    ASSERT_EQ(disk.at("files").size(), 2U);
+    const Json* loader = find_file(disk, 1);
+    const Json* score = find_file(disk, 4);
     ASSERT_NE(loader, nullptr);
     ASSERT_NE(score, nullptr);
-    EXPECT_EQ((*loader)["a"]["name"].text, "LOADER.BIN");
-    EXPECT_EQ((*loader)["outcome"].text, "bytes");
-    EXPECT_EQ((*loader)["differing_bytes"].integer(), 1);
+    EXPECT_EQ((*loader).at("a").at("name").get<std::string>(), "LOADER.BIN");
+    EXPECT_EQ((*loader).at("outcome").get<std::string>(), "bytes");
+    EXPECT_EQ(integer((*loader).at("differing_bytes")), 1);
     // LOADER.BIN begins at unit 3 of track 1, 1024 bytes before sector 3.
-    EXPECT_EQ((*loader)["first_difference"].integer(), 1024 + 100);
-    EXPECT_EQ((*score)["a"]["name"].text, "SCORE.DAT");
-    EXPECT_EQ((*score)["outcome"].text, "bytes");
-    EXPECT_EQ((*score)["a"]["state"].text, "ok");
-    EXPECT_EQ((*score)["b"]["state"].text, "unread");
-    EXPECT_EQ(doc["disks"][1]["summary"]["places"]["same"].integer(), 504);
+    EXPECT_EQ(integer((*loader).at("first_difference")), 1024 + 100);
+    EXPECT_EQ((*score).at("a").at("name").get<std::string>(), "SCORE.DAT");
+    EXPECT_EQ((*score).at("outcome").get<std::string>(), "bytes");
+    EXPECT_EQ((*score).at("a").at("state").get<std::string>(), "ok");
+    EXPECT_EQ((*score).at("b").at("state").get<std::string>(), "unread");
+    EXPECT_EQ(integer(doc.at("disks").at(1).at("summary").at("places").at("same")), 504);
 
     const RunResult same = run_program({kD88info, "example.d88", "example.d88", "--diff"}, dir.path());
     EXPECT_EQ(same.exit_code, 0);
@@ -1287,24 +1291,24 @@ TEST(Diff, TheExampleAgainstACopyWithoutARecordItsTrackRecounted)
 
     const RunResult json = run_program({kD88info, "example.d88", "removed.d88", "--diff", "-j"}, dir.path());
     EXPECT_EQ(json.exit_code, 1);
-    const JsonValue doc = parse_json(json.out);
-    const JsonValue& disk = doc["disks"][0];
-    ASSERT_EQ(disk["tracks"].size(), 1U);
-    const JsonValue& track = disk["tracks"][0];
-    EXPECT_EQ(track["track"].integer(), 4);
-    EXPECT_TRUE(track["own_counts"].boolean);
-    EXPECT_EQ(track["records_a"].integer(), 6);
-    EXPECT_EQ(track["records_b"].integer(), 5);
+    const Json doc = parse_json(json.out);
+    const Json& disk = doc.at("disks").at(0);
+    ASSERT_EQ(disk.at("tracks").size(), 1U);
+    const Json& track = disk.at("tracks").at(0);
+    EXPECT_EQ(integer(track.at("track")), 4);
+    EXPECT_TRUE(track.at("own_counts").get<bool>());
+    EXPECT_EQ(integer(track.at("records_a")), 6);
+    EXPECT_EQ(integer(track.at("records_b")), 5);
     EXPECT_EQ(places_of(disk), (std::vector<Place>{{4, 2, 0, 1, 3, 0, "only_a", -1, -1, {}}}));
-    const JsonValue* file = find_file(disk, 4);
+    const Json* file = find_file(disk, 4);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ((*file)["a"]["name"].text, "SCORE.DAT");
-    ASSERT_EQ((*file)["changes"].size(), 1U);
-    EXPECT_EQ((*file)["changes"][0]["track"].integer(), 4);
-    EXPECT_EQ((*file)["changes"][0]["sector"].integer(), 1);
-    EXPECT_EQ((*file)["changes"][0]["outcome"].text, "only_a");
-    EXPECT_EQ(disk["summary"]["tracks_own_counts"].integer(), 1);
-    EXPECT_EQ(doc["summary"]["tracks_own_counts"].integer(), 1);
+    EXPECT_EQ((*file).at("a").at("name").get<std::string>(), "SCORE.DAT");
+    ASSERT_EQ((*file).at("changes").size(), 1U);
+    EXPECT_EQ(integer((*file).at("changes").at(0).at("track")), 4);
+    EXPECT_EQ(integer((*file).at("changes").at(0).at("sector")), 1);
+    EXPECT_EQ((*file).at("changes").at(0).at("outcome").get<std::string>(), "only_a");
+    EXPECT_EQ(integer(disk.at("summary").at("tracks_own_counts")), 1);
+    EXPECT_EQ(integer(doc.at("summary").at("tracks_own_counts")), 1);
 }
 
 // The page of a comparison: written whole, holding everything it shows (no
@@ -1413,21 +1417,21 @@ TEST(Diff, RealWorldContainersAgainstACopyWithThreeBytesChanged)
         const RunResult json =
             run_program({kD88info, "original.d88", "copy.d88", "--diff", "-j"}, dir.path());
         EXPECT_EQ(json.exit_code, 1) << json.err;
-        const JsonValue doc = parse_json(json.out);
-        EXPECT_EQ(doc["summary"]["disks_both"].integer(), static_cast<long long>(disks.size()));
+        const Json doc = parse_json(json.out);
+        EXPECT_EQ(integer(doc.at("summary").at("disks_both")), static_cast<long long>(disks.size()));
         long long records = 0;
         for (const auto& [t, list] : tracks) {
             records += static_cast<long long>(list.size());
         }
-        const JsonValue& disk = doc["disks"][0];
-        EXPECT_EQ(strings_of(disk["header"]), std::set<std::string>{"write_protect"});
+        const Json& disk = doc.at("disks").at(0);
+        EXPECT_EQ(strings_of(disk.at("header")), std::set<std::string>{"write_protect"});
         std::vector<Place> places = places_of(disk);
         std::sort(places.begin(), places.end());
         EXPECT_EQ(places, changed);
-        EXPECT_EQ(disk["summary"]["places"]["same"].integer(),
+        EXPECT_EQ(integer(disk.at("summary").at("places").at("same")),
                   records - static_cast<long long>(changed.size()));
-        for (size_t d = 1; d < doc["disks"].size(); ++d) {
-            EXPECT_EQ(doc["disks"][d]["places"].size(), 0U) << "disk " << d;
+        for (size_t d = 1; d < doc.at("disks").size(); ++d) {
+            EXPECT_EQ(doc.at("disks").at(d).at("places").size(), 0U) << "disk " << d;
         }
         const RunResult text = run_program({kD88info, "original.d88", "copy.d88", "--diff"}, dir.path());
         EXPECT_EQ(text.exit_code, 1);
@@ -1439,7 +1443,7 @@ TEST(Diff, RealWorldContainersAgainstACopyWithThreeBytesChanged)
         const RunResult same =
             run_program({kD88info, "original.d88", "original.d88", "--diff", "-j"}, dir.path());
         EXPECT_EQ(same.exit_code, 0);
-        EXPECT_FALSE(parse_json(same.out)["differ"].boolean);
+        EXPECT_FALSE(parse_json(same.out).at("differ").get<bool>());
     }
 }
 

@@ -6,8 +6,8 @@
 
 #include "d88info_support.h"
 #include "e2e_support.h"
-#include "json_value.h"
 #include "messages.h"
+#include "strict_json.h"
 #include "volume_model.h"
 
 using namespace d88test;
@@ -121,7 +121,7 @@ TEST(FileStates, D88infoTellsTheRunAsTheModelHasIt)
     write_file(dir / "c.d88", f.container);
     const RunResult info = run_program({kD88info, "c.d88", "-l", "-j"}, dir.path());
     ASSERT_EQ(info.exit_code, 0);
-    const JsonValue doc = parse_json(info.out);
+    const Json doc = parse_json(info.out);
 
     // The fixture's states, as the model finds them too: on disk 0 every
     // file is flagged for its entry, C.BIN being unread all the same.
@@ -132,71 +132,72 @@ TEST(FileStates, D88infoTellsTheRunAsTheModelHasIt)
                                                           {"ok"}};
     ASSERT_EQ(truth.files.size(), 3U);
     ASSERT_EQ(truth.stop, 3);
-    ASSERT_EQ(doc["disks"].size(), states.size());
+    ASSERT_EQ(doc.at("disks").size(), states.size());
     for (size_t d = 0; d < states.size(); ++d) {
         SCOPED_TRACE("disk " + std::to_string(d));
-        const JsonValue& disk = doc["disks"][d];
-        EXPECT_EQ(disk["reached_by_dirpull"].boolean, d <= 3);
-        EXPECT_EQ(disk["ends_dirpull_run"].boolean, d == 3);
-        ASSERT_EQ(disk["files"].size(), states[d].size());
+        const Json& disk = doc.at("disks").at(d);
+        EXPECT_EQ(disk.at("reached_by_dirpull").get<bool>(), d <= 3);
+        EXPECT_EQ(disk.at("ends_dirpull_run").get<bool>(), d == 3);
+        ASSERT_EQ(disk.at("files").size(), states[d].size());
         for (size_t k = 0; k < states[d].size(); ++k) {
-            const JsonValue& file = disk["files"][k];
-            SCOPED_TRACE(file["name"].text);
-            EXPECT_EQ(file["state"].text, states[d][k]);
+            const Json& file = disk.at("files").at(k);
+            SCOPED_TRACE(file.at("name").get<std::string>());
+            EXPECT_EQ(file.at("state").get<std::string>(), states[d][k]);
             if (d >= truth.files.size()) {
                 continue;
             }
             const model::File& want = truth.files[d][k];
             EXPECT_EQ(want.state, states[d][k]);
-            EXPECT_EQ(file["name"].text, want.name);
-            EXPECT_EQ(file["unread_bytes"].integer(), want.unread);
+            EXPECT_EQ(file.at("name").get<std::string>(), want.name);
+            EXPECT_EQ(integer(file.at("unread_bytes")), want.unread);
             EXPECT_EQ(as_pairs(stands_in_of(file)), as_pairs(want.stands));
             if (want.unread > 0) {
-                EXPECT_EQ(file["first_unread"]["track"].integer(), want.first_track);
-                EXPECT_EQ(file["first_unread"]["sector"].integer(), want.first_sector);
+                EXPECT_EQ(integer(file.at("first_unread").at("track")), want.first_track);
+                EXPECT_EQ(integer(file.at("first_unread").at("sector")), want.first_sector);
             }
             EXPECT_EQ(flagged_places(file), want.flags);
             EXPECT_EQ(want.entry_flagged, d == 0);
-            for (size_t p = 0; p < file["flags"].size(); ++p) {
-                EXPECT_EQ(file["flags"][p]["directory_entry"].boolean, want.entry_flagged && p == 0)
+            for (size_t p = 0; p < file.at("flags").size(); ++p) {
+                EXPECT_EQ(file.at("flags").at(p).at("directory_entry").get<bool>(),
+                          want.entry_flagged && p == 0)
                     << "flag " << p;
             }
-            EXPECT_EQ(file["replaces_entry"].is_null() ? -1 : file["replaces_entry"].integer(),
+            EXPECT_EQ(file.at("replaces_entry").is_null() ? -1 : integer(file.at("replaces_entry")),
                       want.replaces_entry);
         }
     }
-    EXPECT_EQ(doc["disks"][3]["directory_bytes"].integer(), truth.stop_bytes);
+    EXPECT_EQ(integer(doc.at("disks").at(3).at("directory_bytes")), truth.stop_bytes);
 
     // Disk 0's files name the directory's sector 3 as their entry's, not
     // sector 4, which holds no entry of theirs; B.BAS its data's place
     // after it.
     for (size_t k = 0; k < 3; ++k) {
-        const JsonValue& entry_flags = doc["disks"][0]["files"][k]["flags"];
+        const Json& entry_flags = doc.at("disks").at(0).at("files").at(k).at("flags");
         ASSERT_EQ(entry_flags.size(), k == 1 ? 2U : 1U);
-        EXPECT_EQ(entry_flags[0]["track"].integer(), 37);
-        EXPECT_EQ(entry_flags[0]["sector"].integer(), 3);
-        EXPECT_EQ(entry_flags[0]["status_meaning"].text, "data CRC error");
+        EXPECT_EQ(integer(entry_flags.at(0).at("track")), 37);
+        EXPECT_EQ(integer(entry_flags.at(0).at("sector")), 3);
+        EXPECT_EQ(entry_flags.at(0).at("status_meaning").get<std::string>(), "data CRC error");
     }
-    const JsonValue& flags = doc["disks"][1]["files"][1]["flags"];
+    const Json& flags = doc.at("disks").at(1).at("files").at(1).at("flags");
     ASSERT_EQ(flags.size(), 1U);
-    EXPECT_EQ(flags[0]["track"].integer(), 5);
-    EXPECT_EQ(flags[0]["status"].integer(), 0xB0);
-    EXPECT_EQ(flags[0]["status_meaning"].text, "data CRC error");
-    const JsonValue& deleted = doc["disks"][2]["files"][2]["flags"][0];
-    EXPECT_TRUE(deleted["deleted_data"].boolean);
-    EXPECT_TRUE(deleted["status_meaning"].is_null());
+    EXPECT_EQ(integer(flags.at(0).at("track")), 5);
+    EXPECT_EQ(integer(flags.at(0).at("status")), 0xB0);
+    EXPECT_EQ(flags.at(0).at("status_meaning").get<std::string>(), "data CRC error");
+    const Json& deleted = doc.at("disks").at(2).at("files").at(2).at("flags").at(0);
+    EXPECT_TRUE(deleted.at("deleted_data").get<bool>());
+    EXPECT_TRUE(deleted.at("status_meaning").is_null());
     // The second B.BAS of disk 2 replaces the first.
     EXPECT_EQ(truth.files[2][3].replaces_entry, 1);
 
-    const JsonValue& run = doc["dirpull"];
-    EXPECT_EQ(run["files"].integer(), 10);
-    EXPECT_EQ(run["ok"].integer(), 3);
-    EXPECT_EQ(run["flagged"].integer(), 4);
-    EXPECT_EQ(run["unread"].integer(), 3);
-    EXPECT_EQ(run["outside"].integer(), 0);
-    EXPECT_EQ(run["run_ends_at_disk"].integer(), 3);
-    EXPECT_EQ(run["disks_not_reached"].integer(), 1);
-    EXPECT_EQ(run["files_not_reached"].integer(), 1);
+    const Json& run = doc.at("dirpull");
+    EXPECT_EQ(integer(run.at("files")), 10);
+    EXPECT_EQ(integer(run.at("ok")), 3);
+    EXPECT_EQ(integer(run.at("flagged")), 4);
+    EXPECT_EQ(integer(run.at("unread")), 3);
+    EXPECT_EQ(integer(run.at("outside")), 0);
+    EXPECT_EQ(integer(run.at("run_ends_at_disk")), 3);
+    EXPECT_EQ(integer(run.at("disks_not_reached")), 1);
+    EXPECT_EQ(integer(run.at("files_not_reached")), 1);
 
     // The same facts as text, and with -t every record's marks.
     const RunResult text = run_program({kD88info, "c.d88", "-l", "-t"}, dir.path());

@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "e2e_support.h"
-#include "json_value.h"
+#include "strict_json.h"
 
 using namespace d88test;
 
@@ -149,7 +149,8 @@ void expect_round_trip(const Extraction& x)
     EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
     EXPECT_EQ(checked.err, "");
     size_t ok = 0;
-    for (size_t at = checked.out.find(": OK\n"); at != std::string::npos; at = checked.out.find(": OK\n", at + 1)) {
+    for (size_t at = checked.out.find(": OK\n"); at != std::string::npos;
+         at = checked.out.find(": OK\n", at + 1)) {
         ++ok;
     }
     EXPECT_EQ(ok, files.size()) << checked.out;
@@ -246,55 +247,61 @@ TEST(ManifestJson, HashesFilesDisksAndTheContainer)
     const Extraction x(container, {});
     const RunResult info = run_program({kD88info, "../c.d88", "-l", "-j"}, x.out);
     ASSERT_EQ(info.exit_code, 0) << info.err;
-    const JsonValue doc = parse_json(info.out);
+    const Json doc = parse_json(info.out);
 
-    EXPECT_EQ(doc["sha256"].text, sha256sum(x.dir / "c.d88"));
-    ASSERT_EQ(doc["disks"].size(), 5U);
-    for (size_t d = 0; d < doc["disks"].size(); ++d) {
+    EXPECT_EQ(doc.at("sha256").get<std::string>(), sha256sum(x.dir / "c.d88"));
+    ASSERT_EQ(doc.at("disks").size(), 5U);
+    for (size_t d = 0; d < doc.at("disks").size(); ++d) {
         SCOPED_TRACE("disk " + std::to_string(d));
-        const JsonValue& disk = doc["disks"][d];
-        const auto offset = static_cast<size_t>(disk["offset"].integer());
-        const size_t stored = std::min(static_cast<size_t>(disk["size"].integer()), container.size() - offset);
+        const Json& disk = doc.at("disks").at(d);
+        const auto offset = static_cast<size_t>(integer(disk.at("offset")));
+        const size_t stored =
+            std::min(static_cast<size_t>(integer(disk.at("size"))), container.size() - offset);
         if (d == 4) {
             EXPECT_EQ(stored, container.size() - fifth);
-            EXPECT_EQ(disk["marks"].strings(), std::vector<std::string>{"size_past_end"});
+            EXPECT_EQ(disk.at("marks").get<std::vector<std::string>>(),
+                      std::vector<std::string>{"size_past_end"});
         }
         write_file(x.dir / "disk.bin", slice(container, offset, stored));
-        EXPECT_EQ(disk["sha256_bytes"].integer(), static_cast<long long>(stored));
-        EXPECT_EQ(disk["sha256"].text, sha256sum(x.dir / "disk.bin"));
+        EXPECT_EQ(integer(disk.at("sha256_bytes")), static_cast<long long>(stored));
+        EXPECT_EQ(disk.at("sha256").get<std::string>(), sha256sum(x.dir / "disk.bin"));
     }
     // What dirpull wrote on disks 0 and 1, in order; a later file of a name
     // replaced the earlier one's bytes.
     const std::vector<std::vector<const char*>> written = {
-        {"A.BIN", nullptr, "DUP.BAS", nullptr, "NL\n.T\r", nullptr}, {"A.BIN", "DUP.BAS", nullptr}, {}, {}, {}};
+        {"A.BIN", nullptr, "DUP.BAS", nullptr, "NL\n.T\r", nullptr},
+        {"A.BIN", "DUP.BAS", nullptr},
+        {},
+        {},
+        {}};
     for (size_t d = 0; d < written.size(); ++d) {
         SCOPED_TRACE("disk " + std::to_string(d));
-        const JsonValue& files = doc["disks"][d]["files"];
+        const Json& files = doc.at("disks").at(d).at("files");
         if (d >= 3) {
             for (size_t k = 0; k < files.size(); ++k) {
-                EXPECT_TRUE(files[k]["sha256"].is_null()) << "not reached";
+                EXPECT_TRUE(files.at(k).at("sha256").is_null()) << "not reached";
             }
             continue;
         }
         ASSERT_EQ(files.size(), written[d].size());
         for (size_t k = 0; k < files.size(); ++k) {
-            const JsonValue& file = files[k];
-            SCOPED_TRACE(file["name"].text);
+            const Json& file = files.at(k);
+            SCOPED_TRACE(file.at("name").get<std::string>());
             if (written[d][k] == nullptr) {
                 // The first DUP.BAS, overwritten by the second, has the bytes
                 // dirpull wrote first; "." and OUT.BIN, which it does not
                 // write, have none.
-                if (file["state"].text == "ok") {
+                if (file.at("state").get<std::string>() == "ok") {
                     write_file(x.dir / "first.bin", data_of(500, 2));
-                    EXPECT_EQ(file["sha256"].text, sha256sum(x.dir / "first.bin"));
+                    EXPECT_EQ(file.at("sha256").get<std::string>(), sha256sum(x.dir / "first.bin"));
                 } else {
-                    EXPECT_TRUE(file["sha256"].is_null());
+                    EXPECT_TRUE(file.at("sha256").is_null());
                 }
                 continue;
             }
             char folder[8];
             std::snprintf(folder, sizeof folder, "%03zu/", d);
-            EXPECT_EQ(file["sha256"].text, sha256sum(x.out + "/" + folder + written[d][k]));
+            EXPECT_EQ(file.at("sha256").get<std::string>(), sha256sum(x.out + "/" + folder + written[d][k]));
         }
     }
 }

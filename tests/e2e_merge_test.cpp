@@ -19,8 +19,8 @@
 #include <sstream>
 
 #include "d88_builder.h"
-#include "json_value.h"
 #include "run_program.h"
+#include "strict_json.h"
 
 using namespace d88test;
 namespace fs = std::filesystem;
@@ -493,12 +493,12 @@ TEST_P(MergeTable, OutputReportAndExitCode)
     argv.insert(argv.end(), {"-j", "-f"});
     const RunResult json = run_program(argv, dir.path());
     EXPECT_EQ(json.exit_code, c.exit_code) << json.err;
-    const JsonValue report = parse_json(json.out);
-    EXPECT_EQ(report["exit_code"].integer(), c.exit_code);
-    EXPECT_EQ(report["summary"]["not_whole"].integer(), c.not_whole);
-    EXPECT_EQ(report["summary"]["conflicts"].integer(), c.conflicts);
-    EXPECT_EQ(report["summary"]["repaired"].integer(), c.repaired);
-    EXPECT_EQ(report["summary"]["disks"].integer(), static_cast<long long>(raw_disks(expected).size()));
+    const Json report = parse_json(json.out);
+    EXPECT_EQ(integer(report.at("exit_code")), c.exit_code);
+    EXPECT_EQ(integer(report.at("summary").at("not_whole")), c.not_whole);
+    EXPECT_EQ(integer(report.at("summary").at("conflicts")), c.conflicts);
+    EXPECT_EQ(integer(report.at("summary").at("repaired")), c.repaired);
+    EXPECT_EQ(integer(report.at("summary").at("disks")), static_cast<long long>(raw_disks(expected).size()));
     EXPECT_EQ(read_file(dir / "out.d88"), out);
     // Nothing is left beside the output.
     std::vector<std::string> names = {"out.d88"};

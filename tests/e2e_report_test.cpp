@@ -17,8 +17,8 @@
 
 #include "d88_builder.h"
 #include "d88info_support.h"
-#include "json_value.h"
 #include "run_program.h"
+#include "strict_json.h"
 
 using namespace d88test;
 namespace fs = std::filesystem;
@@ -221,7 +221,7 @@ TEST(Collection, WalkFindsTheContainersInByteOrder)
     EXPECT_EQ(result.err, c.complaint());
     std::vector<std::string> paths;
     for (const std::string& line : lines_of(result.out)) {
-        paths.push_back(parse_json(line)["path"].text);
+        paths.push_back(parse_json(line).at("path").get<std::string>());
     }
     EXPECT_EQ(paths, c.expected);
 
@@ -263,7 +263,7 @@ TEST(Collection, ListOfNamesTakesAnyByte)
         EXPECT_EQ(result.err, "");
         std::vector<std::string> paths;
         for (const std::string& line : lines_of(result.out)) {
-            paths.push_back(parse_json(line)["path"].text);
+            paths.push_back(parse_json(line).at("path").get<std::string>());
         }
         EXPECT_EQ(paths, expected);
     }
@@ -290,7 +290,7 @@ TEST(Report, RowsAgreeWithTheSurveyAndEveryLinkLeadsToAFile)
     const std::string report = c.dir / "out/report";
 
     const RunResult survey = run_info({"-r", "archive", "-l", "-j"}, c.dir.path());
-    std::vector<JsonValue> documents;
+    std::vector<Json> documents;
     for (const std::string& line : lines_of(survey.out)) {
         documents.push_back(parse_json(line));
     }
@@ -321,66 +321,68 @@ TEST(Report, RowsAgreeWithTheSurveyAndEveryLinkLeadsToAFile)
 
     // The index's data: a row a container, in the order found.
     const std::string index = text_of(report + "/index.html");
-    const JsonValue data = parse_json(script_of(index, "containers"));
-    const JsonValue legend = parse_json(script_of(index, "legend"));
+    const Json data = parse_json(script_of(index, "containers"));
+    const Json legend = parse_json(script_of(index, "legend"));
     ASSERT_EQ(data.size(), documents.size());
 
     size_t row = 0;
     for (size_t k = 0; k < documents.size(); ++k) {
-        const JsonValue& document = documents[k];
-        const std::string path = document["path"].text;
+        const Json& document = documents.at(k);
+        const std::string path = document.at("path").get<std::string>();
         SCOPED_TRACE(path);
         EXPECT_EQ(path, c.expected[k]);
-        EXPECT_EQ(data[k][0].text, path);
-        const bool unopened = document.names.size() == 2 && document.names[1] == "error";
-        if (unopened || document["disks"].size() == 0) {
+        EXPECT_EQ(data.at(k).at(0).get<std::string>(), path);
+        const bool unopened = names_of(document) == std::vector<std::string>{"path", "error"};
+        if (unopened || document.at("disks").size() == 0) {
             ASSERT_LT(row, rows.size());
             const std::vector<std::string>& r = rows[row++];
             EXPECT_EQ(r[column["path"]], path);
             EXPECT_EQ(r[column["disk"]], "");
-            EXPECT_EQ(r[column["note"]], unopened ? document["error"].text : "no disk");
-            EXPECT_EQ(data[k][3].text, unopened ? document["error"].text : "");
-            EXPECT_EQ(data[k][1].integer(), unopened ? 0 : static_cast<long long>(k + 1));
+            EXPECT_EQ(r[column["note"]], unopened ? document.at("error").get<std::string>() : "no disk");
+            EXPECT_EQ(data.at(k).at(3).get<std::string>(),
+                      unopened ? document.at("error").get<std::string>() : "");
+            EXPECT_EQ(integer(data.at(k).at(1)), unopened ? 0 : static_cast<long long>(k + 1));
             continue;
         }
         // The page the index leads to, and the legend of each disk in it.
         char name[32];
-        std::snprintf(name, sizeof name, "%s/%05lld.html", legend["pages"].text.c_str(),
-                      data[k][1].integer());
+        std::snprintf(name, sizeof name, "%s/%05lld.html", legend.at("pages").get<std::string>().c_str(),
+                      integer(data.at(k).at(1)));
         const std::string page = text_of(report + "/" + name);
         ASSERT_FALSE(page.empty()) << name;
         const std::vector<std::map<std::string, long long>> legends = page_legends(page);
-        ASSERT_EQ(legends.size(), document["disks"].size());
-        for (size_t d = 0; d < document["disks"].size(); ++d) {
-            const JsonValue& disk = document["disks"][d];
+        ASSERT_EQ(legends.size(), document.at("disks").size());
+        for (size_t d = 0; d < document.at("disks").size(); ++d) {
+            const Json& disk = document.at("disks").at(d);
             SCOPED_TRACE("disk " + std::to_string(d));
             EXPECT_NE(page.find("id=\"c0-d" + std::to_string(d) + "\""), std::string::npos);
             ASSERT_LT(row, rows.size());
             const std::vector<std::string>& r = rows[row++];
             EXPECT_EQ(r[column["path"]], path);
-            EXPECT_EQ(r[column["disk"]], std::to_string(disk["index"].integer()));
-            EXPECT_EQ(r[column["name"]], disk["name"].text);
-            EXPECT_EQ(r[column["media"]], disk["media"].is_null() ? "" : disk["media"].text);
-            EXPECT_EQ(r[column["tracks"]], std::to_string(disk["tracks_present"].integer()));
-            EXPECT_EQ(r[column["sha256"]], document["sha256"].text);
+            EXPECT_EQ(r[column["disk"]], std::to_string(integer(disk.at("index"))));
+            EXPECT_EQ(r[column["name"]], disk.at("name").get<std::string>());
+            EXPECT_EQ(r[column["media"]],
+                      disk.at("media").is_null() ? "" : disk.at("media").get<std::string>());
+            EXPECT_EQ(r[column["tracks"]], std::to_string(integer(disk.at("tracks_present"))));
+            EXPECT_EQ(r[column["sha256"]], document.at("sha256").get<std::string>());
             EXPECT_EQ(r[column["note"]], "");
             std::map<std::string, long long> files;
-            for (const JsonValue& file : disk["files"].items) {
-                ++files[file["state"].text];
+            for (const Json& file : disk.at("files")) {
+                ++files[file.at("state").get<std::string>()];
             }
             long long all_files = 0;
-            for (const JsonValue& state : legend["files"].items) {
-                const std::string id = state[0].text;
+            for (const Json& state : legend.at("files")) {
+                const std::string id = state.at(0).get<std::string>();
                 EXPECT_EQ(r[column["files_" + id]], std::to_string(files[id])) << id;
                 all_files += files[id];
             }
             EXPECT_EQ(r[column["files"]], std::to_string(all_files));
             long long places = 0;
-            for (size_t s = 0; s < legend["states"].size(); ++s) {
-                const std::string id = legend["states"][s][0].text;
+            for (size_t s = 0; s < legend.at("states").size(); ++s) {
+                const std::string id = legend.at("states").at(s).at(0).get<std::string>();
                 const long long cells = legends[d].count(id) != 0 ? legends[d].at(id) : 0;
                 EXPECT_EQ(r[column["places_" + id]], std::to_string(cells)) << id;
-                EXPECT_EQ(data[k][4][d][1][s].integer(), cells) << id;
+                EXPECT_EQ(integer(data.at(k).at(4).at(d).at(1).at(s)), cells) << id;
                 places += cells;
             }
             EXPECT_EQ(r[column["places"]], std::to_string(places));

@@ -12,8 +12,8 @@
 
 #include "d88info_support.h"
 #include "e2e_support.h"
-#include "json_value.h"
 #include "messages.h"
+#include "strict_json.h"
 
 using namespace d88test;
 
@@ -83,7 +83,7 @@ void expect_info_lines(const ScratchDir& dir, const std::vector<std::string>& li
 }
 
 // d88info -l -j on c.d88 in dir, which exits 0.
-JsonValue info_json(const ScratchDir& dir)
+Json info_json(const ScratchDir& dir)
 {
     const RunResult json = run_program({kD88info, "c.d88", "-l", "-j"}, dir.path());
     EXPECT_EQ(json.exit_code, 0);
@@ -155,29 +155,30 @@ TEST(VolumeRun, ThreeDisksSharingOneDirectory)
     info_lines.push_back("6 files dirpull extracts: 3 ok, 0 flagged, 3 unread, 0 outside, 0 reserved");
     expect_info_lines(dir, info_lines);
 
-    const JsonValue doc = info_json(dir);
-    ASSERT_EQ(doc["disks"].size(), 3U);
+    const Json doc = info_json(dir);
+    ASSERT_EQ(doc.at("disks").size(), 3U);
     for (int d = 0; d < 3; ++d) {
-        const JsonValue& listed = doc["disks"][static_cast<size_t>(d)]["files"];
+        const Json& listed = doc.at("disks").at(static_cast<size_t>(d)).at("files");
         ASSERT_EQ(listed.size(), files.size());
         for (size_t k = 0; k < files.size(); ++k) {
             const RunFile& f = files[k];
             SCOPED_TRACE(std::string(f.name) + " of disk " + std::to_string(d));
-            const JsonValue& file = listed[k];
+            const Json& file = listed.at(k);
             const std::vector<StandIn>& stands = f.stands_in[d];
-            EXPECT_EQ(file["name"].text, f.name);
-            EXPECT_EQ(file["state"].text, stands.empty() ? "ok" : "unread");
-            EXPECT_EQ(file["unread_bytes"].integer(), total(stands));
+            EXPECT_EQ(file.at("name").get<std::string>(), f.name);
+            EXPECT_EQ(file.at("state").get<std::string>(), stands.empty() ? "ok" : "unread");
+            EXPECT_EQ(integer(file.at("unread_bytes")), total(stands));
             if (stands.empty()) {
-                EXPECT_TRUE(file["first_unread"].is_null());
-                EXPECT_TRUE(file["stands_in_for"].is_null());
+                EXPECT_TRUE(file.at("first_unread").is_null());
+                EXPECT_TRUE(file.at("stands_in_for").is_null());
                 continue;
             }
-            EXPECT_EQ(file["first_unread"]["track"].integer(), 1);
-            EXPECT_EQ(file["first_unread"]["sector"].integer(), 1);
+            EXPECT_EQ(integer(file.at("first_unread").at("track")), 1);
+            EXPECT_EQ(integer(file.at("first_unread").at("sector")), 1);
             // One source is a bare disk number, several a list.
-            EXPECT_EQ(file["stands_in_for"].kind,
-                      stands.size() == 1 ? JsonValue::Kind::Number : JsonValue::Kind::Array);
+            const Json& stands_in_for = file.at("stands_in_for");
+            EXPECT_TRUE(stands.size() == 1 ? stands_in_for.is_number() : stands_in_for.is_array())
+                << stands_in_for.dump();
             const std::vector<StandIn> got = stands_in_of(file);
             ASSERT_EQ(got.size(), stands.size());
             for (size_t i = 0; i < got.size(); ++i) {
@@ -186,11 +187,11 @@ TEST(VolumeRun, ThreeDisksSharingOneDirectory)
             }
         }
     }
-    const JsonValue& run = doc["dirpull"];
-    EXPECT_EQ(run["files"].integer(), 6);
-    EXPECT_EQ(run["ok"].integer(), 3);
-    EXPECT_EQ(run["unread"].integer(), 3);
-    EXPECT_EQ(run["reserved"].integer(), 0);
+    const Json& run = doc.at("dirpull");
+    EXPECT_EQ(integer(run.at("files")), 6);
+    EXPECT_EQ(integer(run.at("ok")), 3);
+    EXPECT_EQ(integer(run.at("unread")), 3);
+    EXPECT_EQ(integer(run.at("reserved")), 0);
 }
 
 // Track 1 sector 1 is recorded with 100 bytes and a data CRC error. A file
@@ -235,8 +236,8 @@ TEST(VolumeRun, ShortRecordWithAStatusUnderAFile)
                        info_line(3, "SIX.BIN", 20, "ok", 11),
                        "4 files dirpull extracts: 1 ok, 1 flagged, 2 unread, 0 outside, 0 reserved"});
 
-    const JsonValue doc = info_json(dir);
-    const JsonValue& listed = doc["disks"][0]["files"];
+    const Json doc = info_json(dir);
+    const Json& listed = doc.at("disks").at(0).at("files");
     ASSERT_EQ(listed.size(), 4U);
     const struct {
         const char* state;
@@ -244,19 +245,19 @@ TEST(VolumeRun, ShortRecordWithAStatusUnderAFile)
         bool flag;
     } expected[] = {{"flagged", 0, true}, {"unread", 1, true}, {"unread", 10, false}, {"ok", 0, false}};
     for (size_t k = 0; k < listed.size(); ++k) {
-        const JsonValue& file = listed[k];
-        SCOPED_TRACE(file["name"].text);
-        EXPECT_EQ(file["state"].text, expected[k].state);
-        EXPECT_EQ(file["unread_bytes"].integer(), expected[k].unread);
-        const JsonValue& flags = file["flags"];
+        const Json& file = listed.at(k);
+        SCOPED_TRACE(file.at("name").get<std::string>());
+        EXPECT_EQ(file.at("state").get<std::string>(), expected[k].state);
+        EXPECT_EQ(integer(file.at("unread_bytes")), expected[k].unread);
+        const Json& flags = file.at("flags");
         ASSERT_EQ(flags.size(), expected[k].flag ? 1U : 0U);
         if (expected[k].flag) {
-            EXPECT_EQ(flags[0]["track"].integer(), 1);
-            EXPECT_EQ(flags[0]["sector"].integer(), 1);
-            EXPECT_EQ(flags[0]["status"].integer(), 0xB0);
+            EXPECT_EQ(integer(flags.at(0).at("track")), 1);
+            EXPECT_EQ(integer(flags.at(0).at("sector")), 1);
+            EXPECT_EQ(integer(flags.at(0).at("status")), 0xB0);
         }
         if (expected[k].unread > 0) {
-            EXPECT_EQ(file["stands_in_for"].text, "zeros");
+            EXPECT_EQ(file.at("stands_in_for").get<std::string>(), "zeros");
         }
     }
 }
@@ -305,19 +306,19 @@ TEST(VolumeRun, EntriesNamedLikeFolders)
          "         2 A.BAS      [BAS]     3    1    -    50 ok",
          "3 files dirpull extracts: 1 ok, 0 flagged, 0 unread, 0 outside, 2 reserved"});
 
-    const JsonValue doc = info_json(dir);
-    const JsonValue& listed = doc["disks"][0]["files"];
+    const Json doc = info_json(dir);
+    const Json& listed = doc.at("disks").at(0).at("files");
     ASSERT_EQ(listed.size(), 3U);
-    EXPECT_EQ(listed[0]["state"].text, "reserved");
-    EXPECT_EQ(listed[1]["state"].text, "reserved");
-    EXPECT_EQ(listed[2]["state"].text, "ok");
-    const JsonValue& run = doc["dirpull"];
-    EXPECT_EQ(run["files"].integer(), 3);
-    EXPECT_EQ(run["ok"].integer(), 1);
-    EXPECT_EQ(run["reserved"].integer(), 2);
+    EXPECT_EQ(listed.at(0).at("state").get<std::string>(), "reserved");
+    EXPECT_EQ(listed.at(1).at("state").get<std::string>(), "reserved");
+    EXPECT_EQ(listed.at(2).at("state").get<std::string>(), "ok");
+    const Json& run = doc.at("dirpull");
+    EXPECT_EQ(integer(run.at("files")), 3);
+    EXPECT_EQ(integer(run.at("ok")), 1);
+    EXPECT_EQ(integer(run.at("reserved")), 2);
     // The README's one-look check: not every file is a true copy.
-    EXPECT_EQ(run["flagged"].integer() + run["unread"].integer() + run["outside"].integer() +
-                  run["reserved"].integer() + run["disks_not_reached"].integer(),
+    EXPECT_EQ(integer(run.at("flagged")) + integer(run.at("unread")) + integer(run.at("outside")) +
+                  integer(run.at("reserved")) + integer(run.at("disks_not_reached")),
               2);
 }
 
@@ -500,11 +501,11 @@ const SectorDefect kSectorDefects[] = {
      false},
 };
 
-std::vector<std::string> texts_of(const JsonValue& array)
+std::vector<std::string> texts_of(const Json& array)
 {
     std::vector<std::string> texts;
     for (size_t i = 0; i < array.size(); ++i) {
-        texts.push_back(array[i].text);
+        texts.push_back(array.at(i).get<std::string>());
     }
     return texts;
 }
@@ -545,27 +546,27 @@ TEST(VolumeRun, SectorDefectsToldAlikeByEveryReport)
 
         const RunResult json = run_program({kD88info, "c.d88", "-t", "-l", "-j"}, dir.path());
         EXPECT_EQ(json.exit_code, 0);
-        const JsonValue doc = parse_json(json.out);
+        const Json doc = parse_json(json.out);
         for (const auto& [disk, t] : {std::pair<size_t, int>{0, 5}, {1, 37}}) {
-            const JsonValue& tracks = doc["disks"][disk]["tracks"];
+            const Json& tracks = doc.at("disks").at(disk).at("tracks");
             bool listed = false;
             for (size_t i = 0; i < tracks.size(); ++i) {
-                if (tracks[i]["track"].integer() == t) {
+                if (integer(tracks.at(i).at("track")) == t) {
                     listed = true;
-                    EXPECT_EQ(texts_of(tracks[i]["marks"]), k.marks) << "track " << t;
+                    EXPECT_EQ(texts_of(tracks.at(i).at("marks")), k.marks) << "track " << t;
                 }
             }
             EXPECT_TRUE(listed) << "no track " << t << " of disk " << disk;
         }
-        EXPECT_EQ(doc["disks"][1]["directory_bytes"].integer(), k.directory_bytes);
+        EXPECT_EQ(integer(doc.at("disks").at(1).at("directory_bytes")), k.directory_bytes);
         const RunResult tracks = run_program({kD88info, "c.d88", "-t"}, dir.path());
         EXPECT_EQ(tracks.out.find("; records after the first 256 not listed\n") != std::string::npos,
                   k.more_records);
-        const JsonValue& flags = doc["disks"][0]["files"][0]["flags"];
+        const Json& flags = doc.at("disks").at(0).at("files").at(0).at("flags");
         EXPECT_EQ(flags.size(), k.gives_bytes ? 1U : 0U);
         if (k.gives_bytes && flags.size() == 1) {
-            EXPECT_EQ(flags[0]["sector"].integer(), 2);
-            EXPECT_EQ(doc["disks"][0]["files"][0]["state"].text, "unread");
+            EXPECT_EQ(integer(flags.at(0).at("sector")), 2);
+            EXPECT_EQ(doc.at("disks").at(0).at("files").at(0).at("state").get<std::string>(), "unread");
         }
     }
 }
@@ -693,12 +694,12 @@ TEST(VolumeRun, PlacesAtTheEdgesToldAlikeByEveryReport)
 
         const RunResult json = run_program({kD88info, "c.d88", "-t", "-j"}, dir.path());
         EXPECT_EQ(json.exit_code, 0);
-        const JsonValue doc = parse_json(json.out);
-        EXPECT_EQ(doc["disks"][0]["directory_bytes"].integer(), k.directory_bytes);
-        const JsonValue& tracks = doc["disks"][0]["tracks"];
+        const Json doc = parse_json(json.out);
+        EXPECT_EQ(integer(doc.at("disks").at(0).at("directory_bytes")), k.directory_bytes);
+        const Json& tracks = doc.at("disks").at(0).at("tracks");
         ASSERT_EQ(tracks.size(), 2U);
-        EXPECT_EQ(tracks[1]["track"].integer(), 37);
-        EXPECT_EQ(texts_of(tracks[1]["marks"]), k.marks);
+        EXPECT_EQ(integer(tracks.at(1).at("track")), 37);
+        EXPECT_EQ(texts_of(tracks.at(1).at("marks")), k.marks);
 
         const RunResult page = run_program({kD88info, "c.d88", "--html"}, dir.path());
         EXPECT_EQ(page.exit_code, 0);

@@ -9,8 +9,8 @@
 
 #include "d88_builder.h"
 #include "d88info_support.h"
-#include "json_value.h"
 #include "run_program.h"
+#include "strict_json.h"
 
 using namespace d88test;
 
@@ -24,7 +24,8 @@ const std::string kRealWorldDir = REALWORLD_DIR;
 
 // ゲームディスク in Shift-JIS, and in UTF-8.
 const std::string kGameDiskSjis = "\x83\x51\x81\x5B\x83\x80\x83\x66\x83\x42\x83\x58\x83\x4E";
-const std::string kGameDiskUtf8 = "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF";
+const std::string kGameDiskUtf8 =
+    "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF";
 
 void expect_clean_end(const RunResult& run, const std::string& what)
 {
@@ -56,10 +57,10 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-const JsonValue* find_track(const JsonValue& disk, int t)
+const Json* find_track(const Json& disk, int t)
 {
-    for (const JsonValue& track : disk["tracks"].items) {
-        if (track["track"].integer() == t) {
+    for (const Json& track : disk.at("tracks")) {
+        if (integer(track.at("track")) == t) {
             return &track;
         }
     }
@@ -101,30 +102,30 @@ TEST(RealWorld, EveryProgramEndsCleanlyAndD88infoTellsTheDisks)
         expect_clean_end(run_program({kSectorcut, path, "out.bin", "0", "0", "1"}, dir.path()), "sectorcut");
 
         const RunResult json = run_program({kD88info, path, "-j", "-t"}, dir.path());
-        JsonValue doc;
+        Json doc;
         try {
             doc = parse_json(json.out);
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
             continue;
         }
-        facts += name + ": " + std::to_string(doc["disk_count"].integer()) + " disk(s)\n";
-        for (const JsonValue& disk : doc["disks"].items) {
-            facts += "  disk " + std::to_string(disk["index"].integer()) + " name_bytes " +
-                     disk["name_bytes"].text + " media 0x";
+        facts += name + ": " + std::to_string(integer(doc.at("disk_count"))) + " disk(s)\n";
+        for (const Json& disk : doc.at("disks")) {
+            facts += "  disk " + std::to_string(integer(disk.at("index"))) + " name_bytes " +
+                     disk.at("name_bytes").get<std::string>() + " media 0x";
             char media[8];
-            std::snprintf(media, sizeof media, "%02llX", disk["media_type"].integer());
+            std::snprintf(media, sizeof media, "%02llX", integer(disk.at("media_type")));
             facts += media;
-            facts += " tracks " + std::to_string(disk["tracks_present"].integer()) + "; records per track:";
-            for (const JsonValue& track : disk["tracks"].items) {
-                if (track["state"].text == "present") {
-                    facts += " " + std::to_string(track["track"].integer()) + "=" +
-                             std::to_string(track["records"].size());
+            facts += " tracks " + std::to_string(integer(disk.at("tracks_present"))) + "; records per track:";
+            for (const Json& track : disk.at("tracks")) {
+                if (track.at("state").get<std::string>() == "present") {
+                    facts += " " + std::to_string(integer(track.at("track"))) + "=" +
+                             std::to_string(track.at("records").size());
                 }
             }
             facts += "\n";
             // The name's hex is its header bytes up to the first 0.
-            EXPECT_EQ(disk["name_bytes"].text.size() % 2, 0U);
+            EXPECT_EQ(disk.at("name_bytes").get<std::string>().size() % 2, 0U);
         }
     }
     const std::string diff = golden_difference(kSourceDir + "/tests/golden/realworld_facts.txt", facts);
@@ -148,17 +149,19 @@ TEST(WorldShapes, ZeroCountTrackListsWhatLookupsSee)
     for (const std::string& line : lines_of(text.out)) {
         if (line.rfind("         0 ", 0) == 0) {
             found = true;
-            EXPECT_TRUE(contains(line, "       0 M--C-Z header 1 counts 0 sectors: lookups stop there")) << line;
+            EXPECT_TRUE(contains(line, "       0 M--C-Z header 1 counts 0 sectors: lookups stop there"))
+                << line;
         }
     }
     EXPECT_TRUE(found) << text.out;
-    const JsonValue doc = parse_json(run_info(build({d}), {"-j", "-t"}).out);
-    const JsonValue* track = find_track(doc["disks"][0], 0);
+    const Json doc = parse_json(run_info(build({d}), {"-j", "-t"}).out);
+    const Json* track = find_track(doc.at("disks").at(0), 0);
     ASSERT_NE(track, nullptr);
-    EXPECT_EQ((*track)["records"].size(), 0U);
-    EXPECT_EQ((*track)["zero_count_at"].integer(), 0);
-    EXPECT_EQ((*track)["marks"].strings(), (std::vector<std::string>{"missing", "count", "zero_count"}));
-    EXPECT_EQ((*find_track(doc["disks"][0], 1))["records"].size(), d.tracks[1].sectors.size());
+    EXPECT_EQ((*track).at("records").size(), 0U);
+    EXPECT_EQ(integer((*track).at("zero_count_at")), 0);
+    EXPECT_EQ((*track).at("marks").get<std::vector<std::string>>(),
+              (std::vector<std::string>{"missing", "count", "zero_count"}));
+    EXPECT_EQ((*find_track(doc.at("disks").at(0), 1)).at("records").size(), d.tracks[1].sectors.size());
 }
 
 // A header of 672 bytes: the first track at 0x2A0, entries 160 to 163 read
@@ -175,7 +178,8 @@ TEST(WorldShapes, HeaderOf672BytesIsNamed)
     container.erase(container.begin() + 672, container.begin() + 688);
     for (int t = 0; t < 160; ++t) {
         const size_t at = 0x20 + 4 * static_cast<size_t>(t);
-        int32_t entry = container[at] | container[at + 1] << 8 | container[at + 2] << 16 | container[at + 3] << 24;
+        int32_t entry =
+            container[at] | container[at + 1] << 8 | container[at + 2] << 16 | container[at + 3] << 24;
         if (entry != 0) {
             entry -= shift;
             for (int k = 0; k < 4; ++k) {
@@ -189,28 +193,30 @@ TEST(WorldShapes, HeaderOf672BytesIsNamed)
     }
     const RunResult text = run_info(container, {"-t"});
     ASSERT_EQ(text.exit_code, 0) << text.err;
-    EXPECT_TRUE(has_line(text.out, "     ! the first track begins at 0x2A0: a 672-byte header of 160 track entries; "
-                                   "entries 160 to 163 are that track's first bytes, not tracks"))
+    EXPECT_TRUE(has_line(text.out,
+                         "     ! the first track begins at 0x2A0: a 672-byte header of 160 track entries; "
+                         "entries 160 to 163 are that track's first bytes, not tracks"))
         << text.out;
     // Entries 160 to 163, the only rows of -t from 160 on.
     int rows = 0;
     for (const std::string& line : lines_of(text.out)) {
         if (line.rfind("       16", 0) == 0) {
             ++rows;
-            EXPECT_TRUE(contains(line, "the first track's bytes, after a 672-byte header: not a track")) << line;
+            EXPECT_TRUE(contains(line, "the first track's bytes, after a 672-byte header: not a track"))
+                << line;
         }
     }
     EXPECT_EQ(rows, 4) << text.out;
-    const JsonValue doc = parse_json(run_info(container, {"-j", "-t"}).out);
-    const JsonValue& disk = doc["disks"][0];
-    EXPECT_EQ(disk["header_bytes"].integer(), 672);
-    EXPECT_EQ(disk["tracks_present"].integer(), 2);
-    EXPECT_EQ(disk["marks"].strings(), std::vector<std::string>{"short_header"});
+    const Json doc = parse_json(run_info(container, {"-j", "-t"}).out);
+    const Json& disk = doc.at("disks").at(0);
+    EXPECT_EQ(integer(disk.at("header_bytes")), 672);
+    EXPECT_EQ(integer(disk.at("tracks_present")), 2);
+    EXPECT_EQ(disk.at("marks").get<std::vector<std::string>>(), std::vector<std::string>{"short_header"});
     int entries = 0;
-    for (const JsonValue& track : disk["tracks"].items) {
-        if (track["track"].integer() >= 160) {
+    for (const Json& track : disk.at("tracks")) {
+        if (integer(track.at("track")) >= 160) {
             ++entries;
-            EXPECT_EQ(track["state"].text, "first_track_bytes");
+            EXPECT_EQ(track.at("state").get<std::string>(), "first_track_bytes");
         }
     }
     EXPECT_EQ(entries, 4);
@@ -231,8 +237,9 @@ TEST(WorldShapes, TruncatedTrackIsNamedInTheSummary)
     container.resize(track1 + cut);
     const RunResult text = run_info(container, {});
     ASSERT_EQ(text.exit_code, 0) << text.err;
-    EXPECT_TRUE(has_line(text.out, "     ! the container ends inside track 1: it holds 2 records, its first header "
-                                   "counts 6"))
+    EXPECT_TRUE(has_line(text.out,
+                         "     ! the container ends inside track 1: it holds 2 records, its first header "
+                         "counts 6"))
         << text.out;
 }
 
@@ -269,7 +276,7 @@ TEST(WorldShapes, NamesAreShownForPeople)
         const char* what;
         std::string name; // 6 bytes
         std::string ext;
-        std::string listed;  // -l's NAME column, without -u
+        std::string listed;   // -l's NAME column, without -u
         std::string listed_u; // with -u
         std::string note;     // the note of the '#' rule, or ""
     };
@@ -313,19 +320,20 @@ TEST(WorldShapes, NamesAreShownForPeople)
         } else {
             EXPECT_FALSE(contains(text.out, "name rule")) << text.out;
         }
-        const JsonValue doc = parse_json(run_info(container, {"-j", "-l"}).out);
-        const JsonValue& file = doc["disks"][0]["files"][0];
+        const Json doc = parse_json(run_info(container, {"-j", "-l"}).out);
+        const Json& file = doc.at("disks").at(0).at("files").at(0);
         const std::string split = programs_write_windows_names() ? "##\x83t\x83g.BAS" : "\x83#\x83t\x83g.BAS";
-        EXPECT_EQ(file["name_bytes"].text, hex_of(k.note.empty() ? stored : split));
+        EXPECT_EQ(file.at("name_bytes").get<std::string>(), hex_of(k.note.empty() ? stored : split));
         if (!k.note.empty() && programs_write_windows_names()) {
-            EXPECT_EQ(file["name"].text, "##フト.BAS");
-            EXPECT_EQ(file["name_reads_as"].text, "ソフト.BAS");
+            EXPECT_EQ(file.at("name").get<std::string>(), "##フト.BAS");
+            EXPECT_EQ(file.at("name_reads_as").get<std::string>(), "ソフト.BAS");
         } else if (!k.note.empty()) {
-            EXPECT_EQ(file["name"].text, "\xEF\xBF\xBD#フト.BAS"); // the lone lead byte as U+FFFD
-            EXPECT_EQ(file["name_reads_as"].text, "ソフト.BAS");
+            EXPECT_EQ(file.at("name").get<std::string>(),
+                      "\xEF\xBF\xBD#フト.BAS"); // the lone lead byte as U+FFFD
+            EXPECT_EQ(file.at("name_reads_as").get<std::string>(), "ソフト.BAS");
         } else {
-            EXPECT_EQ(file["name"].text, stored);
-            EXPECT_TRUE(file["name_reads_as"].is_null());
+            EXPECT_EQ(file.at("name").get<std::string>(), stored);
+            EXPECT_TRUE(file.at("name_reads_as").is_null());
         }
     }
 }
@@ -387,9 +395,9 @@ TEST(WorldShapes, ShiftJisDiskName)
     EXPECT_TRUE(contains(utf8.out, "[" + kGameDiskUtf8 + "]")) << utf8.out;
     const RunResult json = run_info(container, {"-j"});
     EXPECT_TRUE(contains(json.out, R"("name":"\u30B2\u30FC\u30E0\u30C7\u30A3\u30B9\u30AF")")) << json.out;
-    const JsonValue doc = parse_json(json.out);
-    EXPECT_EQ(doc["disks"][0]["name"].text, kGameDiskUtf8);
-    EXPECT_EQ(doc["disks"][0]["name_bytes"].text, hex_of(kGameDiskSjis));
+    const Json doc = parse_json(json.out);
+    EXPECT_EQ(doc.at("disks").at(0).at("name").get<std::string>(), kGameDiskUtf8);
+    EXPECT_EQ(doc.at("disks").at(0).at("name_bytes").get<std::string>(), hex_of(kGameDiskSjis));
 }
 
 // --help and -h print the usage on standard output and succeed; an unknown

@@ -23,12 +23,12 @@
 
 #include "d88_builder.h"
 #include "d88info_support.h"
-#include "json_value.h"
 #include "messages.h"
 #include "name_pool.h"
 #include "planned_run.h"
 #include "program_checks.h"
 #include "run_program.h"
+#include "strict_json.h"
 #include "volume_model.h"
 
 using namespace d88test;
@@ -224,24 +224,25 @@ std::vector<std::string> option_args(const model::Options& options)
     return args;
 }
 
-void expect_file_facts(const model::File& truth, const JsonValue& file, Seen& seen)
+void expect_file_facts(const model::File& truth, const Json& file, Seen& seen)
 {
     SCOPED_TRACE("file " + truth.name);
-    EXPECT_EQ(file["entry"].integer(), truth.entry);
-    EXPECT_EQ(file["name"].text, truth.name);
-    EXPECT_EQ(file["state"].text, truth.state);
-    EXPECT_EQ(file["flags"].size() > 0 && file["flags"][0]["directory_entry"].boolean, truth.entry_flagged);
+    EXPECT_EQ(integer(file.at("entry")), truth.entry);
+    EXPECT_EQ(file.at("name").get<std::string>(), truth.name);
+    EXPECT_EQ(file.at("state").get<std::string>(), truth.state);
+    EXPECT_EQ(file.at("flags").size() > 0 && file.at("flags").at(0).at("directory_entry").get<bool>(),
+              truth.entry_flagged);
     seen.entry_flagged += truth.entry_flagged;
     if (truth.state == "outside") {
         return;
     }
     // -l tells the run with dirpull's default options: a file replaces one
     // of its own disk.
-    EXPECT_EQ(file["replaces_entry"].is_null(), truth.replaces_entry < 0);
+    EXPECT_EQ(file.at("replaces_entry").is_null(), truth.replaces_entry < 0);
     if (truth.replaces_entry >= 0) {
-        EXPECT_EQ(file["replaces_entry"].integer(), truth.replaces_entry);
+        EXPECT_EQ(integer(file.at("replaces_entry")), truth.replaces_entry);
     }
-    EXPECT_EQ(file["unread_bytes"].integer(), truth.unread);
+    EXPECT_EQ(integer(file.at("unread_bytes")), truth.unread);
     EXPECT_EQ(flagged_places(file), truth.flags);
     seen.ok += truth.state == "ok";
     seen.flagged += truth.state == "flagged";
@@ -250,8 +251,8 @@ void expect_file_facts(const model::File& truth, const JsonValue& file, Seen& se
     }
     ++seen.unread;
     seen.several_sources += truth.stands.size() > 1;
-    EXPECT_EQ(file["first_unread"]["track"].integer(), truth.first_track);
-    EXPECT_EQ(file["first_unread"]["sector"].integer(), truth.first_sector);
+    EXPECT_EQ(integer(file.at("first_unread").at("track")), truth.first_track);
+    EXPECT_EQ(integer(file.at("first_unread").at("sector")), truth.first_sector);
     EXPECT_EQ(as_pairs(stands_in_of(file)), as_pairs(truth.stands));
 }
 
@@ -260,26 +261,26 @@ void expect_survey(const model::Run& truth, const RunResult& info, Seen& seen)
 {
     ASSERT_EQ(abnormal_end(info), "");
     ASSERT_EQ(info.exit_code, 0) << info.err;
-    const JsonValue doc = parse_json(info.out);
-    ASSERT_EQ(doc["disk_count"].integer(), truth.disks);
+    const Json doc = parse_json(info.out);
+    ASSERT_EQ(integer(doc.at("disk_count")), truth.disks);
     for (size_t d = 0; d < truth.files.size(); ++d) {
         SCOPED_TRACE("disk " + std::to_string(d));
-        const JsonValue& disk = doc["disks"][d];
-        EXPECT_TRUE(disk["reached_by_dirpull"].boolean);
-        EXPECT_FALSE(disk["ends_dirpull_run"].boolean);
-        const JsonValue& files = disk["files"];
+        const Json& disk = doc.at("disks").at(d);
+        EXPECT_TRUE(disk.at("reached_by_dirpull").get<bool>());
+        EXPECT_FALSE(disk.at("ends_dirpull_run").get<bool>());
+        const Json& files = disk.at("files");
         ASSERT_EQ(files.size(), truth.files[d].size());
         for (size_t k = 0; k < files.size(); ++k) {
-            expect_file_facts(truth.files[d][k], files[k], seen);
+            expect_file_facts(truth.files[d][k], files.at(k), seen);
         }
     }
     if (truth.stop >= 0) {
         ++seen.stops;
-        const JsonValue& stop = doc["disks"][static_cast<size_t>(truth.stop)];
-        EXPECT_TRUE(stop["ends_dirpull_run"].boolean);
-        EXPECT_EQ(stop["directory_bytes"].integer(), truth.stop_bytes);
+        const Json& stop = doc.at("disks").at(static_cast<size_t>(truth.stop));
+        EXPECT_TRUE(stop.at("ends_dirpull_run").get<bool>());
+        EXPECT_EQ(integer(stop.at("directory_bytes")), truth.stop_bytes);
     }
-    EXPECT_EQ(doc["dirpull"]["run_ends_at_disk"].is_null(), truth.stop < 0);
+    EXPECT_EQ(doc.at("dirpull").at("run_ends_at_disk").is_null(), truth.stop < 0);
 }
 
 // dirpull's listing line of a file written under path.
