@@ -96,7 +96,7 @@ def main():
     parser = argparse.ArgumentParser()
     for option in ("--d88info", "--make-damaged", "--example", "--out"):
         parser.add_argument(option, required=True)
-    parser.add_argument("--many", type=int, default=2000)
+    parser.add_argument("--many", type=int, default=10000)
     args = parser.parse_args()
     for name in ("d88info", "make_damaged", "example", "out"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
