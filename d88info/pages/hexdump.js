@@ -273,8 +273,8 @@ var D88Page = (function () {
     }
   }
 
-  function reflowTables() {
-    document.querySelectorAll("table").forEach(function (table) {
+  function reflowTables(root) {
+    (root || document).querySelectorAll("table").forEach(function (table) {
       var heads = Array.prototype.map.call(table.querySelectorAll("thead th"), function (th) {
         return th.textContent;
       });

@@ -526,6 +526,33 @@ void print_sort_keys(Sink& out, int32_t order, const CellCount& count, const Fil
                count.cells == 0 ? 1.0 : static_cast<double>(whole) / count.cells, lacking, files.not_ok);
 }
 
+// What a disk's section shows under its heading: its facts as the text
+// gives them, where it stands in dirpull's run, its map (of its sector
+// places, or of its records on a disk of another geometry), the legend that
+// counts the map's cells into count, and its files.
+void print_disk(Sink& out, const ContainerSurvey& container, const DiskSurvey& disk, CellCount& count)
+{
+    out.text("<pre class=\"facts\">");
+    {
+        const Shown text{false, false, true};
+        EscapingSink facts(out, HtmlText::Preformatted);
+        text_head(facts, text);
+        text_disk(facts, container, disk, text);
+    }
+    out.text("</pre>\n");
+    print_run_note(out, disk, container.run, container.disk_count());
+    out.text("<div class=\"body\">\n");
+    if (other_geometry(disk)) {
+        print_record_map(out, disk, container.length, count);
+    } else {
+        print_fixed_map(out, disk, count);
+    }
+    out.text("<div class=\"side\">\n<h4>Legend</h4>");
+    print_state_counts(out, count);
+    out.text("\n</div>\n</div>\n");
+    print_files(out, disk, container.run.end_disk);
+}
+
 } // namespace
 
 struct Page::IndexDisk {
@@ -689,27 +716,23 @@ void Page::add_disk(const ContainerSurvey& container, const DiskSurvey& disk, In
     }
     index.files.not_reached = index.reached ? 0 : static_cast<int32_t>(disk.files.size());
     body.format("<section class=\"disk\" id=\"c%d-d%d\" data-container=%d data-disk=%d data-reached=%d>\n"
-                "<h3>Disk %d <q>[%s]</q> <a class=\"back\" href=\"#i-c%d-d%d\">to the index</a></h3>\n"
-                "<pre class=\"facts\">",
+                "<h3>Disk %d <q>[%s]</q> <a class=\"back\" href=\"#i-c%d-d%d\">to the index</a></h3>\n",
                 c, disk.index, c, disk.index, index.reached ? 1 : 0, disk.index, index.name, c, disk.index);
-    {
-        const Shown text{false, false, true};
-        EscapingSink facts(body, HtmlText::Preformatted);
-        text_head(facts, text);
-        text_disk(facts, container, disk, text);
-    }
-    body.text("</pre>\n");
-    print_run_note(body, disk, container.run, container.disk_count());
-    body.text("<div class=\"body\">\n");
-    if (other_geometry(disk)) {
-        print_record_map(body, disk, container.length, index.count);
+    // Past the first kDrawnDisks disks, the disk's facts, map, legend and
+    // files wait as their markup, packed as the JSON document is, which the
+    // page's script draws when the disk comes into view: a browser then
+    // reads and lays out only the disks it shows.
+    if (disks.size() > kDrawnDisks) {
+        body.text("<div class=\"later\"><script type=\"application/json\" class=\"d88info-disk\" "
+                  "data-encoding=\"deflate-raw base64\">\"");
+        PackingSink packed(body);
+        print_disk(packed, container, disk, index.count);
+        const int error = packed.finish();
+        failure = failure != 0 ? failure : error;
+        body.text("\"</script></div>\n");
     } else {
-        print_fixed_map(body, disk, index.count);
+        print_disk(body, container, disk, index.count);
     }
-    body.text("<div class=\"side\">\n<h4>Legend</h4>");
-    print_state_counts(body, index.count);
-    body.text("\n</div>\n</div>\n");
-    print_files(body, disk, container.run.end_disk);
     body.text("</section>\n");
 }
 

@@ -49,6 +49,18 @@ public:
     static constexpr int64_t kEveryByte = int64_t{2} << 20;
     static constexpr int64_t kSpoiledBytes = int64_t{192} << 10;
 
+    // The disks of the first kDrawnDisks disks are in the page as written,
+    // every cell of their maps an element; each later disk's facts, map,
+    // legend and files wait in the page as their markup, packed, in a
+    // script element of class d88info-disk, and the page's script draws
+    // them when the disk comes into view or is chosen.
+    static constexpr size_t kDrawnDisks = 64;
+
+    // A page of more containers than this does not open in a browser in
+    // reasonable time even so: d88info --html refuses them and names
+    // --report.
+    static constexpr size_t kMostContainers = 2000;
+
     // Starts the page in out; with shared, a page of a report, whose style
     // and scripts are the files the report's pages share, shared leading
     // to them (begin_page), and whose head leads back to the report's
