@@ -103,6 +103,19 @@
 
   var documents = {};
   var carried = {};
+  var reading = {};
+
+  // The JSON document of container c, read once: a promise kept when
+  // documents[c] holds it.
+  function documentOf(c) {
+    if (!reading[c]) {
+      var script = document.querySelector("script.d88info-json[data-container='" + c + "']");
+      reading[c] = D88Page.unpack(script.textContent).then(function (bytes) {
+        documents[c] = JSON.parse(new TextDecoder().decode(bytes));
+      });
+    }
+    return reading[c];
+  }
 
   // A disk's section as the functions below see it: its container, its
   // map and the map's layout, its files' rows and the files of each place.
@@ -324,9 +337,10 @@
   function draw(section) {
     if (!section.drawn) {
       var waiting = section.querySelector("div.later");
-      section.drawn = D88Page.unpack(waiting.querySelector("script.d88info-disk").textContent).then(function (bytes) {
+      var unpacked = D88Page.unpack(waiting.querySelector("script.d88info-disk").textContent);
+      section.drawn = Promise.all([unpacked, documentOf(section.dataset.container)]).then(function (both) {
         var markup = document.createElement("template");
-        markup.innerHTML = new TextDecoder().decode(bytes);
+        markup.innerHTML = new TextDecoder().decode(both[0]);
         D88Page.reflowTables(markup.content);
         waiting.replaceWith(markup.content);
         setUpDisk(section);
@@ -570,13 +584,14 @@
 
   D88Page.reflowTables();
 
+  // The documents of the containers a disk drawn at load shows are read at
+  // load; those of containers whose every disk waits, when one is drawn.
   var ready = [];
   document.querySelectorAll("section.container").forEach(function (container) {
-    var c = container.dataset.container;
-    var script = container.querySelector("script.d88info-json");
-    ready.push(D88Page.unpack(script.textContent).then(function (bytes) {
-      documents[c] = JSON.parse(new TextDecoder().decode(bytes));
-    }));
+    var disks = container.querySelectorAll("section.disk").length;
+    if (disks === 0 || container.querySelectorAll("section.disk > div.later").length < disks) {
+      ready.push(documentOf(container.dataset.container));
+    }
   });
   var waiting = [];
   document.querySelectorAll("main section.disk").forEach(function (section) {
