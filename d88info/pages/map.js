@@ -7,9 +7,10 @@
 // the cells of a chosen file and marks the files of a chosen cell; Enter on
 // what is chosen keeps it and moves into its detail, Escape or a second
 // click lets it go; goes to the next and the previous cell that is not whole
-// (n, p); sorts the index; and gives each cell of a table the words of its
+// (n, p); sorts the index; gives each cell of a table the words of its
 // column, for a narrow window where a table's rows stand as lines of label
-// and value.
+// and value; and draws each disk that waits packed (past the page's first
+// 64) when it comes into view, is named by the address or is stepped to.
 (function () {
   "use strict";
 

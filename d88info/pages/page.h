@@ -4,11 +4,13 @@
 // places (or of its records, on a disk of another geometry) with each
 // place's state, a legend that counts the states, and its files; for each
 // container the -t -l -j JSON document, packed; and the bytes of the places,
-// as far as the page carries them. The page's style and script are map.css,
-// hexdump.js and map.js, carried in the program, and the style of the cell
-// states (cell_states.h); the page writes the data and the markup, and takes
-// the text and the document from their renderers (render.h), through sinks
-// that escape and pack them.
+// as far as the page carries them. Past the page's first kDrawnDisks disks,
+// a disk's facts, map, legend and files wait packed until the page's script
+// draws them. The page's style and script are map.css, hexdump.js and
+// map.js, carried in the program, and the style of the cell states
+// (cell_states.h); the page writes the data and the markup, and takes the
+// text and the document from their renderers (render.h), through sinks that
+// escape and pack them.
 #ifndef D88INFO_PAGE_H
 #define D88INFO_PAGE_H
 
