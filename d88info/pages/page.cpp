@@ -503,13 +503,33 @@ void print_share(Sink& out, int32_t whole, int32_t cells)
 // (&quot;) for each.
 constexpr size_t kDiskNameShown = D88Reader::kNameLength * 6 + 1;
 
+// The states counted as words alone ("490 whole, 14 missing"): a text
+// where an element for each chip would cost a long index too much.
+void print_state_words(Sink& out, const CellCount& count)
+{
+    const char* separator = "";
+    for (const CellRow& row : kCellStates) {
+        const int32_t cells = count.of(row.key);
+        if (cells > 0) {
+            out.format("%s%d %s", separator, cells, word_of(row));
+            separator = ", ";
+        }
+    }
+}
+
 // The cells of an index row after its first: the share whole, the places by
-// state, the files by state and the SHA-256, closing the row.
-void print_index_cells(Sink& out, const CellCount& count, const FileTally& file_states, const ByteHash& hash)
+// state (as chips, or in a long index as words), the files by state and the
+// SHA-256, closing the row.
+void print_index_cells(Sink& out, const CellCount& count, const FileTally& file_states, const ByteHash& hash,
+                       bool long_index)
 {
     print_share(out, count.of(CellState::Whole), count.cells);
     out.text("</td><td>");
-    print_state_counts(out, count);
+    if (long_index) {
+        print_state_words(out, count);
+    } else {
+        print_state_counts(out, count);
+    }
     out.text("</td><td>");
     print_file_counts(out, file_states);
     out.text("</td><td>");
@@ -738,6 +758,10 @@ void Page::add_disk(const ContainerSurvey& container, const DiskSurvey& disk, In
 
 void Page::print_index()
 {
+    // The index of a page whose later disks wait gives the places by state
+    // as words: a row's chips are some 15 elements, which at a thousand
+    // containers take a browser longer to read than all the rest.
+    const bool long_index = disks.size() > kDrawnDisks;
     out.text(
         "<nav id=\"index\" aria-labelledby=\"index-title\">\n<h2 id=\"index-title\">Containers and "
         "disks</h2>\n"
@@ -786,7 +810,7 @@ void Page::print_index()
         print_escaped(out, container.path.c_str());
         out.format("</a> <small>%d %s, %" PRId64 " bytes</small></th><td>", container.disks,
                    container.disks == 1 ? "disk" : "disks", container.length);
-        print_index_cells(out, all.count, all.files, container.hash);
+        print_index_cells(out, all.count, all.files, container.hash, long_index);
         for (int32_t d = 0; d < container.disks; ++d) {
             const IndexDisk& disk = disks[container.first_disk + static_cast<size_t>(d)];
             out.text("<tr class=\"disk\"");
@@ -794,7 +818,7 @@ void Page::print_index()
             out.format(" id=\"i-c%d-d%d\"><td><a href=\"#c%d-d%d\">disk %d <q>[%s]</q></a>%s</td><td>", order,
                        d, order, d, d, disk.name,
                        disk.reached ? "" : " <small class=\"unreached\">not reached by dirpull</small>");
-            print_index_cells(out, disk.count, disk.files, disk.hash);
+            print_index_cells(out, disk.count, disk.files, disk.hash, long_index);
         }
         out.text("</tbody>\n");
     }
