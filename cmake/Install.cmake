@@ -86,7 +86,7 @@ states them, and the Apache License 2.0 follow."
     ${D88_OPENSSL_COPYRIGHT} ${D88_APACHE_LICENSE})
 endif()
 
-# d88info carries zlib, linked in statically (d88info/CMakeLists.txt), in
+# d88info carries zlib, linked in statically (d88info/pages/CMakeLists.txt), in
 # both builds: zlib's copyright and licence go with it, as the system's zlib
 # package states them (written into the build folder for the Windows
 # release too, which takes it from there).

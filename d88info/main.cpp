@@ -273,6 +273,15 @@ int print_manifest(FileSink& out, const Options& options)
 // page cannot be written whole.
 int write_page(FileSink& out, const Options& options)
 {
+    // Beyond this many containers the page would not open in a browser in
+    // reasonable time, maps drawn late or not: the report is the way.
+    if (options.containers.size() > Page::kMostContainers) {
+        platform::error_line("d88info: --html: %s containers are more than one page opens well (at most %s); "
+                             "--report DIR writes a page for each with an index of them all\n",
+                             std::to_string(options.containers.size()).c_str(),
+                             std::to_string(Page::kMostContainers).c_str());
+        return 1;
+    }
     const auto surveyor = std::make_unique<Surveyor>();
     bool failed = false;
     Page page(out);

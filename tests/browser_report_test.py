@@ -10,17 +10,23 @@ ok, filtered to containers with unread files and found by a disk's name, must
 be those that index.csv (read with Python's csv) gives; the keyboard must move
 in the list and open a container's page, which must load with its shared style
 and scripts and draw the cells its legend counts. And an index of many
-containers must open within its bound.
+containers must open within its bound, and so must the single page (--html) of
+1,000 containers, whose disks past the 64th are drawn as they come into view.
 
 Exits 77 (CTest's skip) with the reason when the browser cannot be had."""
 import argparse
+import base64
 import csv
+import html
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import time
 import urllib.parse
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser_map_test as page  # noqa: E402  (the browser, its loading and skipping)
@@ -90,6 +96,87 @@ return Array.from(document.querySelectorAll('#rows .item.container')).sort(funct
 def choose(driver, box, value):
     driver.execute_script("var s = document.getElementById(arguments[0]); s.value = arguments[1];"
                           "s.dispatchEvent(new Event('change'));", box, value)
+
+
+# A disk's cells as the page draws them, with its legend's count, once its section is drawn.
+DRAWN = """
+var section = document.querySelectorAll('main section.disk')[arguments[0]];
+if (section.querySelector('div.later') !== null) { return null; }
+return {cells: Array.from(section.querySelectorAll('.map i[data-s]')).map(function (i) {
+  return [i.dataset.s, i.dataset.t, i.dataset.r || '', i.dataset.k || '', i.dataset.why || ''];
+}), counted: Array.from(section.querySelectorAll('.side ul.legend b')).reduce(function (s, b) {
+  return s + Number(b.textContent); }, 0)};
+"""
+
+
+def waiting_cells(markup):
+    """The cells of a disk that waits, from the page's embedded data as README tells a script to read it."""
+    cells = []
+    the_map = markup[markup.index('<div class="map'):markup.index('<div class="side">')]
+    for attributes in re.findall(r"<i (data-s=[^>]*)>", the_map):
+        value = dict((name, html.unescape(a or b)) for name, a, b in
+                     re.findall(r'data-([a-z]+)=(?:"([^"]*)"|([^ "]+))', attributes))
+        cells.append([value["s"], value["t"], value.get("r", ""), value.get("k", ""), value.get("why", "")])
+    return cells
+
+
+def check_single_page(driver, args, containers, count=1000, bound=5.0):
+    """--html over count containers (the collection's, over and over): the page opens within bound seconds, draws
+    the first 64 disks at load and each later one when it comes into view, as the same container's disk drawn at
+    load and as the page's embedded data give it; past the limit d88info refuses and names --report."""
+    names = [containers[k % len(containers)] for k in range(count)]
+    with open("single-list", "wb") as stream:
+        stream.write(b"".join(os.path.abspath(n).encode() + b"\0" for n in names))
+    with open("single.html", "wb") as stream:
+        rc = subprocess.run([args.d88info, "--files0-from=single-list", "--html"], stdout=stream).returncode
+    check(rc == 0, "the single page of %d containers: exit code %d" % (count, rc))
+    took = []
+    for _ in range(2):  # the better of two loads, as the machine's other work allows
+        start = time.time()
+        check(page.load(driver, "single.html"), "the single page of %d containers did not finish" % count)
+        took.append(time.time() - start)
+    print("the single page of %d containers (%d bytes) opened in %s s" % (
+        count, os.path.getsize("single.html"), ", ".join("%.2f" % t for t in took)))
+    check(min(took) < bound, "the single page of %d containers took %.2f s to open" % (count, min(took)))
+    sections = driver.execute_script("return Array.from(document.querySelectorAll('main section.disk')).map("
+                                     "function (s) { return [Number(s.dataset.container), Number(s.dataset.disk), "
+                                     "s.querySelector('div.later') !== null]; })")
+    drawn = [k for k, (_, _, waiting) in enumerate(sections) if not waiting]
+    check(drawn == list(range(min(64, len(sections)))), "drawn at load: the disks %s" % drawn[:70])
+    # A disk far down the page, scrolled to, is drawn; its cells are those of the same container's disk drawn at
+    # load, and those its packed markup holds.
+    with open("single.html", encoding="utf-8") as stream:
+        text = stream.read()
+    packed = re.findall(r'<script type="application/json" class="d88info-disk" data-encoding="deflate-raw base64">'
+                        r'("[^"]*")</script>', text)
+    check(len(packed) == len(sections) - len(drawn), "%d disks wait, %d packed" % (
+        len(sections) - len(drawn), len(packed)))
+    target = len(sections) * 3 // 4
+    c, d, _ = sections[target]
+    twin = next(k for k in drawn if names[sections[k][0]] == names[c] and sections[k][1] == d)
+    check(driver.execute_script(DRAWN, target) is None, "the disk scrolled to is drawn before it is in view")
+    driver.execute_script("document.querySelectorAll('main section.disk')[arguments[0]].scrollIntoView()", target)
+    shown = None
+    for _ in range(100):
+        shown = driver.execute_script(DRAWN, target)
+        if shown is not None:
+            break
+        time.sleep(0.05)
+    check(shown is not None, "the disk scrolled to is not drawn")
+    if shown is not None:
+        check(shown["cells"] and len(shown["cells"]) == shown["counted"], "the disk drawn late shows %d cells, its "
+              "legend counts %d" % (len(shown["cells"]), shown["counted"]))
+        check(shown["cells"] == driver.execute_script(DRAWN, twin)["cells"],
+              "the disk drawn late differs from the same container's disk drawn at load")
+        markup = zlib.decompress(base64.b64decode(json.loads(packed[target - len(drawn)])), -15).decode("utf-8")
+        check(waiting_cells(markup) == shown["cells"], "the page's embedded data give other cells than it draws")
+    # Past the limit, d88info says so and names --report.
+    with open("single-list", "wb") as stream:
+        stream.write(b"".join(os.path.abspath(containers[0]).encode() + b"\0" for _ in range(2001)))
+    refused = subprocess.run([args.d88info, "--files0-from=single-list", "--html"], capture_output=True)
+    check(refused.returncode == 1 and refused.stdout == b"" and b"--report" in refused.stderr,
+          "a page of 2,001 containers: exit code %d, %d bytes out, %r" % (
+              refused.returncode, len(refused.stdout), refused.stderr))
 
 
 def main():
@@ -212,6 +299,8 @@ def main():
         check(took < 2.0, "the index of %d containers took %.2f s to open" % (args.many, took))
         shown = driver.execute_script("return document.querySelectorAll('#rows .item').length")
         check(0 < shown < 200, "the index of many draws %d rows" % shown)
+
+        check_single_page(driver, args, [p for p in found if not p.endswith(".d98")])
     finally:
         driver.quit()
     if failures:

@@ -196,9 +196,13 @@ def check_script_tags(source, env, folder):
     readme = open(os.path.join(source, "README.md"), encoding="utf-8").read()
     quoted = [re.sub(r"\s+", " ", tag) for tag in re.findall(r"`(<script\s[^`]*>)`", readme)]
     check(len(quoted) >= 2, "README quotes %d <script> tags" % len(quoted))
-    page = subprocess.run(["d88info", "examples/example.d88", "--html"], cwd=folder, env=env,
-                          stdout=subprocess.PIPE, check=True).stdout.decode("utf-8")
-    written = set(re.findall(r"<script [^>]*>", page))
+    # The example's page, and 33 copies of its two disks: a page past its first 64 disks, whose later disks
+    # wait packed.
+    written = set()
+    for copies in (1, 33):
+        page = subprocess.run(["d88info"] + ["examples/example.d88"] * copies + ["--html"], cwd=folder, env=env,
+                              stdout=subprocess.PIPE, check=True).stdout.decode("utf-8")
+        written |= set(re.findall(r"<script [^>]*>", page))
     for tag in quoted:
         pattern = re.escape(tag).replace("N", r"\d+").replace(re.escape('"OFFSET+SIZE ..."'), r'"[0-9+ ]+"')
         check(any(re.fullmatch(pattern, w) for w in written),

@@ -503,13 +503,33 @@ void print_share(Sink& out, int32_t whole, int32_t cells)
 // (&quot;) for each.
 constexpr size_t kDiskNameShown = D88Reader::kNameLength * 6 + 1;
 
+// The states counted as words alone ("490 whole, 14 missing"): a text
+// where an element for each chip would cost a long index too much.
+void print_state_words(Sink& out, const CellCount& count)
+{
+    const char* separator = "";
+    for (const CellRow& row : kCellStates) {
+        const int32_t cells = count.of(row.key);
+        if (cells > 0) {
+            out.format("%s%d %s", separator, cells, word_of(row));
+            separator = ", ";
+        }
+    }
+}
+
 // The cells of an index row after its first: the share whole, the places by
-// state, the files by state and the SHA-256, closing the row.
-void print_index_cells(Sink& out, const CellCount& count, const FileTally& file_states, const ByteHash& hash)
+// state (as chips, or in a long index as words), the files by state and the
+// SHA-256, closing the row.
+void print_index_cells(Sink& out, const CellCount& count, const FileTally& file_states, const ByteHash& hash,
+                       bool long_index)
 {
     print_share(out, count.of(CellState::Whole), count.cells);
     out.text("</td><td>");
-    print_state_counts(out, count);
+    if (long_index) {
+        print_state_words(out, count);
+    } else {
+        print_state_counts(out, count);
+    }
     out.text("</td><td>");
     print_file_counts(out, file_states);
     out.text("</td><td>");
@@ -524,6 +544,33 @@ void print_sort_keys(Sink& out, int32_t order, const CellCount& count, const Fil
     const int32_t lacking = count.cells - whole;
     out.format(" data-order=%d data-share=%.4f data-lacking=%d data-files=%d", order,
                count.cells == 0 ? 1.0 : static_cast<double>(whole) / count.cells, lacking, files.not_ok);
+}
+
+// What a disk's section shows under its heading: its facts as the text
+// gives them, where it stands in dirpull's run, its map (of its sector
+// places, or of its records on a disk of another geometry), the legend that
+// counts the map's cells into count, and its files.
+void print_disk(Sink& out, const ContainerSurvey& container, const DiskSurvey& disk, CellCount& count)
+{
+    out.text("<pre class=\"facts\">");
+    {
+        const Shown text{false, false, true};
+        EscapingSink facts(out, HtmlText::Preformatted);
+        text_head(facts, text);
+        text_disk(facts, container, disk, text);
+    }
+    out.text("</pre>\n");
+    print_run_note(out, disk, container.run, container.disk_count());
+    out.text("<div class=\"body\">\n");
+    if (other_geometry(disk)) {
+        print_record_map(out, disk, container.length, count);
+    } else {
+        print_fixed_map(out, disk, count);
+    }
+    out.text("<div class=\"side\">\n<h4>Legend</h4>");
+    print_state_counts(out, count);
+    out.text("\n</div>\n</div>\n");
+    print_files(out, disk, container.run.end_disk);
 }
 
 } // namespace
@@ -689,32 +736,32 @@ void Page::add_disk(const ContainerSurvey& container, const DiskSurvey& disk, In
     }
     index.files.not_reached = index.reached ? 0 : static_cast<int32_t>(disk.files.size());
     body.format("<section class=\"disk\" id=\"c%d-d%d\" data-container=%d data-disk=%d data-reached=%d>\n"
-                "<h3>Disk %d <q>[%s]</q> <a class=\"back\" href=\"#i-c%d-d%d\">to the index</a></h3>\n"
-                "<pre class=\"facts\">",
+                "<h3>Disk %d <q>[%s]</q> <a class=\"back\" href=\"#i-c%d-d%d\">to the index</a></h3>\n",
                 c, disk.index, c, disk.index, index.reached ? 1 : 0, disk.index, index.name, c, disk.index);
-    {
-        const Shown text{false, false, true};
-        EscapingSink facts(body, HtmlText::Preformatted);
-        text_head(facts, text);
-        text_disk(facts, container, disk, text);
-    }
-    body.text("</pre>\n");
-    print_run_note(body, disk, container.run, container.disk_count());
-    body.text("<div class=\"body\">\n");
-    if (other_geometry(disk)) {
-        print_record_map(body, disk, container.length, index.count);
+    // Past the first kDrawnDisks disks, the disk's facts, map, legend and
+    // files wait as their markup, packed as the JSON document is, which the
+    // page's script draws when the disk comes into view: a browser then
+    // reads and lays out only the disks it shows.
+    if (disks.size() > kDrawnDisks) {
+        body.text("<div class=\"later\"><script type=\"application/json\" class=\"d88info-disk\" "
+                  "data-encoding=\"deflate-raw base64\">\"");
+        PackingSink packed(body);
+        print_disk(packed, container, disk, index.count);
+        const int error = packed.finish();
+        failure = failure != 0 ? failure : error;
+        body.text("\"</script></div>\n");
     } else {
-        print_fixed_map(body, disk, index.count);
+        print_disk(body, container, disk, index.count);
     }
-    body.text("<div class=\"side\">\n<h4>Legend</h4>");
-    print_state_counts(body, index.count);
-    body.text("\n</div>\n</div>\n");
-    print_files(body, disk, container.run.end_disk);
     body.text("</section>\n");
 }
 
 void Page::print_index()
 {
+    // The index of a page whose later disks wait gives the places by state
+    // as words: a row's chips are some 15 elements, which at a thousand
+    // containers take a browser longer to read than all the rest.
+    const bool long_index = disks.size() > kDrawnDisks;
     out.text(
         "<nav id=\"index\" aria-labelledby=\"index-title\">\n<h2 id=\"index-title\">Containers and "
         "disks</h2>\n"
@@ -763,7 +810,7 @@ void Page::print_index()
         print_escaped(out, container.path.c_str());
         out.format("</a> <small>%d %s, %" PRId64 " bytes</small></th><td>", container.disks,
                    container.disks == 1 ? "disk" : "disks", container.length);
-        print_index_cells(out, all.count, all.files, container.hash);
+        print_index_cells(out, all.count, all.files, container.hash, long_index);
         for (int32_t d = 0; d < container.disks; ++d) {
             const IndexDisk& disk = disks[container.first_disk + static_cast<size_t>(d)];
             out.text("<tr class=\"disk\"");
@@ -771,7 +818,7 @@ void Page::print_index()
             out.format(" id=\"i-c%d-d%d\"><td><a href=\"#c%d-d%d\">disk %d <q>[%s]</q></a>%s</td><td>", order,
                        d, order, d, d, disk.name,
                        disk.reached ? "" : " <small class=\"unreached\">not reached by dirpull</small>");
-            print_index_cells(out, disk.count, disk.files, disk.hash);
+            print_index_cells(out, disk.count, disk.files, disk.hash, long_index);
         }
         out.text("</tbody>\n");
     }

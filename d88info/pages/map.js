@@ -7,9 +7,10 @@
 // the cells of a chosen file and marks the files of a chosen cell; Enter on
 // what is chosen keeps it and moves into its detail, Escape or a second
 // click lets it go; goes to the next and the previous cell that is not whole
-// (n, p); sorts the index; and gives each cell of a table the words of its
+// (n, p); sorts the index; gives each cell of a table the words of its
 // column, for a narrow window where a table's rows stand as lines of label
-// and value.
+// and value; and draws each disk that waits packed (past the page's first
+// 64) when it comes into view, is named by the address or is stepped to.
 (function () {
   "use strict";
 
@@ -103,22 +104,42 @@
 
   var documents = {};
   var carried = {};
+  var reading = {};
 
-  function setUpDisk(section) {
-    var c = section.dataset.container;
+  // The JSON document of container c, read once: a promise kept when
+  // documents[c] holds it.
+  function documentOf(c) {
+    if (!reading[c]) {
+      var script = document.querySelector("script.d88info-json[data-container='" + c + "']");
+      reading[c] = D88Page.unpack(script.textContent).then(function (bytes) {
+        documents[c] = JSON.parse(new TextDecoder().decode(bytes));
+      });
+    }
+    return reading[c];
+  }
+
+  // A disk's section as the functions below see it: its container, its
+  // map and the map's layout, its files' rows and the files of each place.
+  function viewOf(section) {
     var map = section.querySelector(".map");
-    var fixed = map.dataset.layout === "fixed";
-    var rows = Array.prototype.slice.call(map.querySelectorAll(".row:not(.head)"));
-    var path = section.closest("section.container").dataset.path;
-    map.setAttribute("role", "grid");
-    map.querySelectorAll(".row").forEach(function (row) {
+    return { section: section, c: section.dataset.container, map: map, fixed: map.dataset.layout === "fixed",
+      rows: Array.prototype.slice.call(map.querySelectorAll(".row:not(.head)")),
+      path: section.closest("section.container").dataset.path,
+      files: Array.prototype.slice.call(section.querySelectorAll("table.files tbody tr")), holders: {} };
+  }
+
+  // Every cell a grid cell with its words as its label, the first of the
+  // map in the order of Tab, the others reached by the arrow keys.
+  function labelCells(view) {
+    view.map.setAttribute("role", "grid");
+    view.map.querySelectorAll(".row").forEach(function (row) {
       row.setAttribute("role", "row");
     });
     var first = true;
-    rows.forEach(function (row) {
+    view.rows.forEach(function (row) {
       row.querySelector("b").setAttribute("role", "rowheader");
       row.querySelectorAll("i").forEach(function (cell) {
-        var what = fixed ? "sector " + cell.dataset.r : "record " + (Number(cell.dataset.k) + 1) +
+        var what = view.fixed ? "sector " + cell.dataset.r : "record " + (Number(cell.dataset.k) + 1) +
           (cell.dataset.r !== undefined ? ", R " + cell.dataset.r : "");
         cell.setAttribute("role", "gridcell");
         cell.setAttribute("tabindex", first ? "0" : "-1");
@@ -126,11 +147,13 @@
         first = false;
       });
     });
+  }
 
-    // The files of each sector's place: entry, name and offset of the file,
-    // or that the place's record holds the file's directory entry.
-    var files = Array.prototype.slice.call(section.querySelectorAll("table.files tbody tr"));
-    var spans = files.map(function (row) {
+  // The files of each sector's place (view.holders, by "T:R"): entry, name
+  // and offset of the file, or that the place's record holds the file's
+  // directory entry; and on each file's row the cells that hold it.
+  function findHolders(view) {
+    var spans = view.files.map(function (row) {
       row.setAttribute("tabindex", "0");
       row.cellsOfFile = [];
       var span = { row: row, track: Number(row.cells[3].textContent), unit: Number(row.cells[4].textContent),
@@ -144,8 +167,8 @@
       var key = span.row.dataset.entryT + ":" + span.row.dataset.entryR;
       (holders[key] = holders[key] || []).push({ row: span.row, entry: true });
     });
-    if (fixed) {
-      map.querySelectorAll("i").forEach(function (cell) {
+    if (view.fixed) {
+      view.map.querySelectorAll("i").forEach(function (cell) {
         (holders[cell.dataset.t + ":" + cell.dataset.r] || []).forEach(function (holder) {
           if (holder.row.cellsOfFile.indexOf(cell) < 0) {
             holder.row.cellsOfFile.push(cell);
@@ -153,108 +176,126 @@
         });
       });
     }
+    view.holders = holders;
+  }
 
-    function name(row) {
-      return row.cells[1].textContent + " (entry " + row.dataset.entry + ")";
+  // The files whose bytes a cell holds or whose directory entry it holds.
+  function holdersOf(view, cell) {
+    return view.fixed ? view.holders[cell.dataset.t + ":" + cell.dataset.r] || [] : [];
+  }
+
+  function fileName(row) {
+    return row.cells[1].textContent + " (entry " + row.dataset.entry + ")";
+  }
+
+  // The bytes of a cell's record in the panel, as far as the page carries
+  // them; otherwise the commands that cut them from the container.
+  function showBytes(view, cell, found) {
+    panelBytes.textContent = "";
+    if (found === null) {
+      return;
     }
-
-    function showBytes(cell, found, disk) {
-      panelBytes.textContent = "";
-      if (found === null) {
-        return;
-      }
-      var record = found.record;
-      var held = Math.max(0, Math.min(record.data_size, documents[c].bytes - found.data));
-      var where = held + " bytes at container offset 0x" + hex(found.data, 1) + " (" + found.data + ")";
-      var caption = document.createElement("p");
-      panelBytes.appendChild(caption);
-      if (held === 0) {
-        caption.textContent = "Its record holds no data bytes.";
-        return;
-      }
-      var bytes = carried[c] ? D88Page.slice(carried[c], found.data, held) : null;
-      if (bytes !== null) {
-        caption.textContent = "Its record's " + where + ":";
-        panelBytes.appendChild(D88Page.hexdump(bytes, { perRow: D88Page.perRowIn(panelBytes) }));
-        return;
-      }
-      caption.textContent = "This page does not carry its record's " + where + ". To cut them:";
-      var file = "track" + cell.dataset.t + (fixed ? "-sector" + cell.dataset.r : "-record" + (found.index + 1)) + ".bin";
-      var r = Number(cell.dataset.r);
-      var sector = fixed && !found.unreached && record.n === (r === 6 ? 2 : 3) ? [section.dataset.disk, cell.dataset.t, r] :
-        null;
-      panelBytes.appendChild(D88Page.cutCommands(path, file, found.data, held, sector));
+    var record = found.record;
+    var held = Math.max(0, Math.min(record.data_size, documents[view.c].bytes - found.data));
+    var where = held + " bytes at container offset 0x" + hex(found.data, 1) + " (" + found.data + ")";
+    var caption = document.createElement("p");
+    panelBytes.appendChild(caption);
+    if (held === 0) {
+      caption.textContent = "Its record holds no data bytes.";
+      return;
     }
-
-    // The detail of a cell in the panel: where it lies, its record, the
-    // files that hold its bytes, and its bytes.
-    function show(cell) {
-      var disk = documents[c] ? documents[c].disks[Number(section.dataset.disk)] : null;
-      var lines = [];
-      var t = Number(cell.dataset.t);
-      lines.push("Disk " + section.dataset.disk + ", track " + t + " (cylinder " + (t >> 1) + ", head " + (t & 1) + "), " +
-        (fixed ? "sector " + cell.dataset.r : "record " + (Number(cell.dataset.k) + 1)) + ": " + said(cell));
-      var found = disk !== null ? recordOf(disk, cell) : null;
-      if (found !== null) {
-        var record = found.record;
-        if (found.unreached) {
-          lines.push("stored as record " + (found.index + 1) + " of the track, where no lookup reaches it");
-        }
-        lines.push("C H R N: " + [record.c, record.h, record.r, record.n].map(function (v) {
-          return hex(v, 2);
-        }).join(" ") + "; the header counts " + record.count + " sectors");
-        lines.push("density 0x" + hex(record.density, 2) + ", status 0x" + hex(record.status, 2) +
-          (record.status !== 0 ? " (" + (statusWords[record.status] || "another status byte") + ")" : "") +
-          ", deleted-data byte 0x" + hex(record.deleted, 2) + (record.deleted === 16 ? " (deleted data)" : ""));
-        var wanted = fixed ? (Number(cell.dataset.r) === 6 ? 512 : 1024) : 128 << record.n;
-        var held = Math.max(0, Math.min(record.data_size, documents[c].bytes - found.data));
-        lines.push("its header gives " + record.data_size + " data bytes" + (held < record.data_size ?
-          ", of which the container holds " + held + " before it ends" : "") + "; its place takes " + wanted);
-      } else if (!cell.dataset.why) {
-        lines.push("no record of it is listed");
-      }
-      panelText.textContent = lines.join("\n");
-      panelHolders.textContent = "";
-      (fixed ? holders[cell.dataset.t + ":" + cell.dataset.r] || [] : []).forEach(function (holder) {
-        panelHolders.appendChild(button((holder.entry ? "holds the directory entry of " :
-          "holds bytes " + holder.first + " to " + holder.last + " of ") + name(holder.row),
-          function () {
-            holder.row.focus();
-          }));
-      });
-      if (disk !== null) {
-        showBytes(cell, found, disk);
-      }
-      panel.classList.add("open");
+    var bytes = carried[view.c] ? D88Page.slice(carried[view.c], found.data, held) : null;
+    if (bytes !== null) {
+      caption.textContent = "Its record's " + where + ":";
+      panelBytes.appendChild(D88Page.hexdump(bytes, { perRow: D88Page.perRowIn(panelBytes) }));
+      return;
     }
+    caption.textContent = "This page does not carry its record's " + where + ". To cut them:";
+    var file = "track" + cell.dataset.t + (view.fixed ? "-sector" + cell.dataset.r : "-record" + (found.index + 1)) +
+      ".bin";
+    var r = Number(cell.dataset.r);
+    var sector = view.fixed && !found.unreached && record.n === (r === 6 ? 2 : 3) ?
+      [view.section.dataset.disk, cell.dataset.t, r] : null;
+    panelBytes.appendChild(D88Page.cutCommands(view.path, file, found.data, held, sector));
+  }
 
-    function showFile(row) {
-      var cells = row.cellsOfFile;
-      var spoiling = cells.filter(function (cell) {
-        return cell.dataset.s !== "whole";
-      });
-      panelText.textContent = name(row) + ": " + (row.inside ? cells.length + " sector places outlined on the map" :
-        "its data lie outside the volume") + "; " + row.cells[6].textContent;
-      panelHolders.textContent = "";
-      panelBytes.textContent = "";
-      spoiling.forEach(function (cell) {
-        panelHolders.appendChild(button("track " + cell.dataset.t + " sector " + cell.dataset.r + ": " + said(cell),
-          function () {
-            cell.focus();
-          }));
-      });
-      panel.classList.add("open");
+  // The lines that tell of a cell's record: its header's fields, and how
+  // many data bytes it gives, the container holds and its place takes.
+  function recordLines(view, cell, found) {
+    var record = found.record;
+    var lines = [];
+    if (found.unreached) {
+      lines.push("stored as record " + (found.index + 1) + " of the track, where no lookup reaches it");
     }
+    lines.push("C H R N: " + [record.c, record.h, record.r, record.n].map(function (v) {
+      return hex(v, 2);
+    }).join(" ") + "; the header counts " + record.count + " sectors");
+    lines.push("density 0x" + hex(record.density, 2) + ", status 0x" + hex(record.status, 2) +
+      (record.status !== 0 ? " (" + (statusWords[record.status] || "another status byte") + ")" : "") +
+      ", deleted-data byte 0x" + hex(record.deleted, 2) + (record.deleted === 16 ? " (deleted data)" : ""));
+    var wanted = view.fixed ? (Number(cell.dataset.r) === 6 ? 512 : 1024) : 128 << record.n;
+    var held = Math.max(0, Math.min(record.data_size, documents[view.c].bytes - found.data));
+    lines.push("its header gives " + record.data_size + " data bytes" + (held < record.data_size ?
+      ", of which the container holds " + held + " before it ends" : "") + "; its place takes " + wanted);
+    return lines;
+  }
 
-    section.showCell = show;
-    section.showFile = showFile;
-    section.holdersOf = function (cell) {
-      return fixed ? holders[cell.dataset.t + ":" + cell.dataset.r] || [] : [];
-    };
+  // The detail of a cell in the panel: where it lies, its record, the
+  // files that hold its bytes, and its bytes.
+  function showCell(view, cell) {
+    var disk = documents[view.c] ? documents[view.c].disks[Number(view.section.dataset.disk)] : null;
+    var t = Number(cell.dataset.t);
+    var lines = ["Disk " + view.section.dataset.disk + ", track " + t + " (cylinder " + (t >> 1) + ", head " +
+      (t & 1) + "), " + (view.fixed ? "sector " + cell.dataset.r : "record " + (Number(cell.dataset.k) + 1)) +
+      ": " + said(cell)];
+    var found = disk !== null ? recordOf(disk, cell) : null;
+    if (found !== null) {
+      lines = lines.concat(recordLines(view, cell, found));
+    } else if (!cell.dataset.why) {
+      lines.push("no record of it is listed");
+    }
+    panelText.textContent = lines.join("\n");
+    panelHolders.textContent = "";
+    holdersOf(view, cell).forEach(function (holder) {
+      panelHolders.appendChild(button((holder.entry ? "holds the directory entry of " :
+        "holds bytes " + holder.first + " to " + holder.last + " of ") + fileName(holder.row),
+        function () {
+          holder.row.focus();
+        }));
+    });
+    if (disk !== null) {
+      showBytes(view, cell, found);
+    }
+    panel.classList.add("open");
+  }
 
+  // The detail of a file in the panel: its cells, and a button for each
+  // that is not whole.
+  function showFile(view, row) {
+    var cells = row.cellsOfFile;
+    var spoiling = cells.filter(function (cell) {
+      return cell.dataset.s !== "whole";
+    });
+    panelText.textContent = fileName(row) + ": " + (row.inside ? cells.length + " sector places outlined on the map" :
+      "its data lie outside the volume") + "; " + row.cells[6].textContent;
+    panelHolders.textContent = "";
+    panelBytes.textContent = "";
+    spoiling.forEach(function (cell) {
+      panelHolders.appendChild(button("track " + cell.dataset.t + " sector " + cell.dataset.r + ": " + said(cell),
+        function () {
+          cell.focus();
+        }));
+    });
+    panel.classList.add("open");
+  }
+
+  // Pointing at a cell shows it; focus chooses it, the arrow keys move
+  // among the cells, and focus on a file's row chooses the file.
+  function listen(view) {
+    var map = view.map;
     map.addEventListener("mouseover", function (event) {
       if (event.target.matches("i[data-s]")) {
-        show(event.target);
+        showCell(view, event.target);
       }
     });
     map.addEventListener("mouseleave", restore);
@@ -269,17 +310,72 @@
     });
     map.addEventListener("keydown", function (event) {
       if (event.target.matches("i[data-s]")) {
-        D88Page.moveInGrid(event, rows);
+        D88Page.moveInGrid(event, view.rows);
       }
     });
-    files.forEach(function (row) {
-      row.section = section;
+    view.files.forEach(function (row) {
+      row.view = view;
       row.addEventListener("focus", function () {
         if (chosenRow !== row) {
           chooseRow(row);
         }
       });
     });
+  }
+
+  function setUpDisk(section) {
+    var view = viewOf(section);
+    section.drawn = section.drawn || Promise.resolve();
+    labelCells(view);
+    findHolders(view);
+    listen(view);
+    section.view = view;
+  }
+
+  // A disk that waits as its markup, packed (past the page's first 64
+  // disks), is drawn in its place and set up; the promise is kept once the
+  // disk is set up, now or before.
+  function draw(section) {
+    if (!section.drawn) {
+      var waiting = section.querySelector("div.later");
+      var unpacked = D88Page.unpack(waiting.querySelector("script.d88info-disk").textContent);
+      section.drawn = Promise.all([unpacked, documentOf(section.dataset.container)]).then(function (both) {
+        var markup = document.createElement("template");
+        markup.innerHTML = new TextDecoder().decode(both[0]);
+        D88Page.reflowTables(markup.content);
+        waiting.replaceWith(markup.content);
+        setUpDisk(section);
+      });
+    }
+    return section.drawn;
+  }
+
+  // The disks that wait are drawn as they come near the window, and one
+  // that the address names (a link of the index) at once.
+  function drawWhenSeen(sections) {
+    if (sections.length === 0) {
+      return;
+    }
+    var seen = new IntersectionObserver(function (entries) {
+      entries.forEach(function (entry) {
+        if (entry.isIntersecting) {
+          seen.unobserve(entry.target);
+          draw(entry.target);
+        }
+      });
+    }, { rootMargin: "50% 0px" });
+    sections.forEach(function (section) {
+      seen.observe(section);
+    });
+    function drawNamed() {
+      var named = location.hash.length > 1 ? document.getElementById(location.hash.slice(1)) : null;
+      var section = named !== null ? named.closest("section.disk") : null;
+      if (section !== null) {
+        draw(section);
+      }
+    }
+    window.addEventListener("hashchange", drawNamed);
+    drawNamed();
   }
 
   // The panel at the foot of a narrow window covers the page's lower part:
@@ -312,34 +408,41 @@
   }
 
   function chooseCell(cell) {
-    var section = cell.closest("section.disk");
+    var view = cell.closest("section.disk").view;
     unmark();
     chosenCell = cell;
     cell.classList.add("chosen");
-    section.holdersOf(cell).forEach(function (holder) {
+    holdersOf(view, cell).forEach(function (holder) {
       holder.row.classList.add("holds");
     });
-    section.showCell(cell);
+    showCell(view, cell);
     keepInView(cell);
   }
 
   function chooseRow(row) {
+    var section = row.closest("section.disk");
+    if (!section.view) {
+      draw(section).then(function () {
+        chooseRow(row);
+      });
+      return;
+    }
     unmark();
     chosenRow = row;
     row.classList.add("chosen");
     row.cellsOfFile.forEach(function (cell) {
       cell.classList.add("of-file");
     });
-    row.section.showFile(row);
+    showFile(row.view, row);
     keepInView(row);
   }
 
   // After pointing at cells, the panel shows again what is chosen.
   function restore() {
     if (chosenCell !== null) {
-      chosenCell.closest("section.disk").showCell(chosenCell);
+      showCell(chosenCell.closest("section.disk").view, chosenCell);
     } else if (chosenRow !== null) {
-      chosenRow.section.showFile(chosenRow);
+      showFile(chosenRow.view, chosenRow);
     } else {
       clearPanel();
     }
@@ -393,12 +496,41 @@
   panel.querySelector(".close").addEventListener("click", letGo);
 
   // n and p: the next and the previous cell that is not whole, over every
-  // map of the page.
+  // map of the page: from the disk of the cell in focus or chosen on, a disk
+  // at a time, each map that waits drawn as the search passes it; around at
+  // the ends.
   function step(forward) {
-    var cells = Array.prototype.slice.call(
-      document.querySelectorAll("main .map i[data-s]:not([data-s=whole])"));
     var active = document.activeElement;
-    D88Page.stepTo(cells, forward, active !== null && active.matches(".map i[data-s]") ? active : chosenCell);
+    var from = active !== null && active.matches(".map i[data-s]") ? active : chosenCell;
+    var sections = Array.prototype.slice.call(document.querySelectorAll("main section.disk"));
+    if (sections.length === 0) {
+      return;
+    }
+    var start = from !== null ? sections.indexOf(from.closest("section.disk")) : forward ? 0 : sections.length - 1;
+    // The cells not whole of the k-th disk from the first; a disk that
+    // waits is drawn first, and the search goes on once it is.
+    function search(k) {
+      for (; k <= sections.length; ++k) {
+        var section = sections[(start + (forward ? k : sections.length - k)) % sections.length];
+        if (!section.view) {
+          draw(section).then(search.bind(null, k));
+          return;
+        }
+        var cells = Array.prototype.slice.call(section.querySelectorAll(".map i[data-s]:not([data-s=whole])"));
+        if (k === 0 && from !== null) {
+          // In the first disk, only the cells past the one stepped from.
+          cells = cells.filter(function (cell) {
+            var after = (from.compareDocumentPosition(cell) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+            return cell !== from && after === forward;
+          });
+        }
+        if (cells.length > 0) {
+          D88Page.stepTo(cells, forward, null);
+          return;
+        }
+      }
+    }
+    search(0);
   }
 
   document.addEventListener("keydown", function (event) {
@@ -453,15 +585,24 @@
 
   D88Page.reflowTables();
 
+  // The documents of the containers a disk drawn at load shows are read at
+  // load; those of containers whose every disk waits, when one is drawn.
   var ready = [];
   document.querySelectorAll("section.container").forEach(function (container) {
-    var c = container.dataset.container;
-    var script = container.querySelector("script.d88info-json");
-    ready.push(D88Page.unpack(script.textContent).then(function (bytes) {
-      documents[c] = JSON.parse(new TextDecoder().decode(bytes));
-    }));
-    container.querySelectorAll("section.disk").forEach(setUpDisk);
+    var disks = container.querySelectorAll("section.disk").length;
+    if (disks === 0 || container.querySelectorAll("section.disk > div.later").length < disks) {
+      ready.push(documentOf(container.dataset.container));
+    }
   });
+  var waiting = [];
+  document.querySelectorAll("main section.disk").forEach(function (section) {
+    if (section.querySelector("div.later") === null) {
+      setUpDisk(section);
+    } else {
+      waiting.push(section);
+    }
+  });
+  drawWhenSeen(waiting);
   document.querySelectorAll("script.d88info-bytes").forEach(function (script) {
     ready.push(D88Page.bytesOf(script).then(function (spans) {
       carried[script.dataset.container] = spans;

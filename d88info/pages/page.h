@@ -4,11 +4,13 @@
 // places (or of its records, on a disk of another geometry) with each
 // place's state, a legend that counts the states, and its files; for each
 // container the -t -l -j JSON document, packed; and the bytes of the places,
-// as far as the page carries them. The page's style and script are map.css,
-// hexdump.js and map.js, carried in the program, and the style of the cell
-// states (cell_states.h); the page writes the data and the markup, and takes
-// the text and the document from their renderers (render.h), through sinks
-// that escape and pack them.
+// as far as the page carries them. Past the page's first kDrawnDisks disks,
+// a disk's facts, map, legend and files wait packed until the page's script
+// draws them. The page's style and script are map.css, hexdump.js and
+// map.js, carried in the program, and the style of the cell states
+// (cell_states.h); the page writes the data and the markup, and takes the
+// text and the document from their renderers (render.h), through sinks that
+// escape and pack them.
 #ifndef D88INFO_PAGE_H
 #define D88INFO_PAGE_H
 
@@ -48,6 +50,18 @@ public:
     // container of 64 disks stays within 4 MiB.
     static constexpr int64_t kEveryByte = int64_t{2} << 20;
     static constexpr int64_t kSpoiledBytes = int64_t{192} << 10;
+
+    // The disks of the first kDrawnDisks disks are in the page as written,
+    // every cell of their maps an element; each later disk's facts, map,
+    // legend and files wait in the page as their markup, packed, in a
+    // script element of class d88info-disk, and the page's script draws
+    // them when the disk comes into view or is chosen.
+    static constexpr size_t kDrawnDisks = 64;
+
+    // A page of more containers than this does not open in a browser in
+    // reasonable time even so: d88info --html refuses them and names
+    // --report.
+    static constexpr size_t kMostContainers = 2000;
 
     // Starts the page in out; with shared, a page of a report, whose style
     // and scripts are the files the report's pages share, shared leading
