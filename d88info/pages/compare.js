@@ -353,27 +353,15 @@
     });
   });
 
-  // A click on what is chosen lets it go; the focus a click gives chooses.
-  var wasChosen = false;
-  document.addEventListener("mousedown", function (event) {
-    var target = event.target.closest(".map i[data-s], table.files tbody tr");
-    wasChosen = target !== null && (target === chosenCell || target === chosenRow);
-  });
-  document.addEventListener("click", function (event) {
-    var target = event.target.closest(".map i[data-s], table.files tbody tr");
-    if (target === null) {
-      return;
-    }
-    if (wasChosen) {
-      letGo();
-    } else if (target !== chosenCell && target !== chosenRow) {
-      // Focus chooses; a target that had the focus already is chosen here.
-      target.focus();
-      if (target !== chosenCell && target !== chosenRow) {
-        (target.matches("tr") ? chooseRow : chooseCell)(target);
-      }
-    }
-    wasChosen = false;
+  // A click chooses a cell or a file's row; a click on what is chosen lets it go.
+  D88Page.chooseOnClick(".map i[data-s], table.files tbody tr", {
+    isChosen: function (element) {
+      return element === chosenCell || element === chosenRow;
+    },
+    choose: function (element) {
+      (element.matches("tr") ? chooseRow : chooseCell)(element);
+    },
+    letGo: letGo
   });
   panel.querySelector(".close").addEventListener("click", letGo);
 

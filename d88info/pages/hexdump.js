@@ -21,7 +21,8 @@
 // and what every page's maps share: moving among cells with the keys
 // (D88Page.moveInGrid), going to the next or the previous cell of some
 // (D88Page.stepTo), scrolling an element that scrolls so that one inside it
-// stands in view (D88Page.showWithin), the tables that a narrow window
+// stands in view (D88Page.showWithin), choosing a cell or a row with the
+// mouse, a second click letting it go (D88Page.chooseOnClick), the tables that a narrow window
 // shows as lines of label and value (D88Page.reflowTables(root), in the
 // document or in root: each cell gets its column's words as data-label,
 // each table the class reflow, which the style lays out so below 40em), and
@@ -321,7 +322,36 @@ var D88Page = (function () {
       });
     }
 
-    return { moveInGrid: moveInGrid, stepTo: stepTo, showWithin: showWithin, reflowTables: reflowTables };
+    // Choosing with the mouse, alike on every page: the focus that a click
+    // gives chooses what was clicked (the page's focus handlers), and a
+    // click on what is chosen lets it go. page: {isChosen(element),
+    // choose(element), letGo()}.
+    function chooseOnClick(selector, page) {
+      var wasChosen = false;
+      document.addEventListener("mousedown", function (event) {
+        var target = event.target.closest(selector);
+        wasChosen = target !== null && page.isChosen(target);
+      });
+      document.addEventListener("click", function (event) {
+        var target = event.target.closest(selector);
+        if (target === null) {
+          return;
+        }
+        if (wasChosen) {
+          page.letGo();
+        } else if (!page.isChosen(target)) {
+          // Focus chooses; a target that had the focus already is chosen here.
+          target.focus();
+          if (!page.isChosen(target)) {
+            page.choose(target);
+          }
+        }
+        wasChosen = false;
+      });
+    }
+
+    return { moveInGrid: moveInGrid, stepTo: stepTo, showWithin: showWithin, reflowTables: reflowTables,
+      chooseOnClick: chooseOnClick };
   }
 
   // The places of the fixed layout that files fill.
