@@ -16,32 +16,6 @@ namespace platform {
 
 namespace {
 
-int error_number(DWORD error)
-{
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        return EACCES;
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS:
-        return EEXIST;
-    case ERROR_DIRECTORY:
-        return ENOTDIR;
-    case ERROR_DIR_NOT_EMPTY:
-        return ENOTEMPTY;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        return ENOMEM;
-    default:
-        return EIO;
-    }
-}
-
 // A path of ours in UTF-16: the command line's arguments, the names of
 // folders and what is made of them are all held as take_command_line holds
 // an argument (wide_path.h).
@@ -104,7 +78,7 @@ int list_folder(const char* path, std::vector<FolderEntry>& entries)
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             return ENOTDIR;
         }
-        return error_number(GetLastError());
+        return host::error_number(GetLastError());
     }
     do {
         if (std::wcscmp(found.cFileName, L".") == 0 || std::wcscmp(found.cFileName, L"..") == 0) {
@@ -119,7 +93,7 @@ int list_folder(const char* path, std::vector<FolderEntry>& entries)
     } while (FindNextFileW(search, &found) != 0);
     const DWORD ended = GetLastError();
     FindClose(search);
-    return ended == ERROR_NO_MORE_FILES ? 0 : error_number(ended);
+    return ended == ERROR_NO_MORE_FILES ? 0 : host::error_number(ended);
 }
 
 int path_kind(const char* path, EntryKind* kind)
@@ -131,7 +105,7 @@ int path_kind(const char* path, EntryKind* kind)
     }
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return error_number(GetLastError());
+        return host::error_number(GetLastError());
     }
     *kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::folder
             : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? EntryKind::other
@@ -146,7 +120,7 @@ int make_folder(const char* path)
     if (converted != 0) {
         return converted;
     }
-    return CreateDirectoryW(wide.c_str(), nullptr) != 0 ? 0 : error_number(GetLastError());
+    return CreateDirectoryW(wide.c_str(), nullptr) != 0 ? 0 : host::error_number(GetLastError());
 }
 
 int rename_new(const char* from, const char* to)
@@ -162,7 +136,7 @@ int rename_new(const char* from, const char* to)
         return other;
     }
     // No MOVEFILE_REPLACE_EXISTING: a name that is taken stays as it is.
-    return MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0) != 0 ? 0 : error_number(GetLastError());
+    return MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0) != 0 ? 0 : host::error_number(GetLastError());
 }
 
 int remove_tree(const char* path)
@@ -174,7 +148,7 @@ int remove_tree(const char* path)
     }
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return error_number(GetLastError());
+        return host::error_number(GetLastError());
     }
     const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (folder && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
@@ -191,9 +165,9 @@ int remove_tree(const char* path)
         }
     }
     if (folder) {
-        return RemoveDirectoryW(wide.c_str()) != 0 ? 0 : error_number(GetLastError());
+        return RemoveDirectoryW(wide.c_str()) != 0 ? 0 : host::error_number(GetLastError());
     }
-    return DeleteFileW(wide.c_str()) != 0 ? 0 : error_number(GetLastError());
+    return DeleteFileW(wide.c_str()) != 0 ? 0 : host::error_number(GetLastError());
 }
 
 FILE* create_file(const char* path)

@@ -24,27 +24,6 @@ wchar_t Target[host::kWidePathUnits];
 volatile LONG Armed = 0;
 SRWLOCK Guard = SRWLOCK_INIT;
 
-int error_number(DWORD error)
-{
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        return EACCES;
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS:
-        return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    default:
-        return EIO;
-    }
-}
-
 // Ctrl-C, Ctrl-Break or the console closed: the temporary file goes (it is
 // open to deletion, and leaves when the process's handle closes), then the
 // next handler, the system's, ends the process.
@@ -65,7 +44,7 @@ int create_temporary(const wchar_t* path, FILE** out)
     HANDLE handle = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return error_number(GetLastError());
+        return host::error_number(GetLastError());
     }
     const int file = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (file < 0) {
@@ -156,7 +135,7 @@ int finish_new_file(bool replace)
         // storage.
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
         if (MoveFileExW(Temporary, Target, flags) == 0) {
-            error = error_number(GetLastError());
+            error = host::error_number(GetLastError());
         }
     }
     if (error != 0) {

@@ -22,8 +22,9 @@ bool start_remembered = false;
 // A path as the wide API takes it; one at a time.
 wchar_t Path[host::kWidePathUnits];
 
-// The error number of a failed Windows call, for the callers' messages.
-int error_number(DWORD error)
+} // namespace
+
+int host::error_number(unsigned long error)
 {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -34,6 +35,16 @@ int error_number(DWORD error)
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
         return EACCES;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return EEXIST;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_DIR_NOT_EMPTY:
+        return ENOTEMPTY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
         return ENOMEM;
@@ -41,8 +52,6 @@ int error_number(DWORD error)
         return EIO;
     }
 }
-
-} // namespace
 
 int write_error(int error)
 {
@@ -100,14 +109,14 @@ int file_identity(const char* path, PathFrom from, FileIdentity* identity)
     HANDLE file = CreateFileW(Path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return error_number(GetLastError());
+        return host::error_number(GetLastError());
     }
     BY_HANDLE_FILE_INFORMATION info{};
     const BOOL known = GetFileInformationByHandle(file, &info);
     const DWORD error = GetLastError();
     CloseHandle(file);
     if (known == 0) {
-        return error_number(error);
+        return host::error_number(error);
     }
     // The volume and the file's index on it tell files apart, hard links included.
     identity->device = info.dwVolumeSerialNumber;

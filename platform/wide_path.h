@@ -31,6 +31,10 @@ int wide_path(const char* path, PathFrom from, wchar_t* out, size_t count);
 // so, and reach the file system as a path of the command line does.
 size_t to_utf8(const wchar_t* text, char* out, size_t capacity);
 
+// The error number of a failed Windows call's code (GetLastError), for the
+// callers' messages.
+int error_number(unsigned long error);
+
 // Room for any path of the wide API.
 constexpr size_t kWidePathUnits = 32768;
 
