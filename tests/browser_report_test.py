@@ -99,6 +99,17 @@ def choose(driver, box, value):
 
 
 # A disk's cells as the page draws them, with its legend's count, once its section is drawn.
+INDEX_PARTS = """
+var tables = Array.from(document.querySelectorAll('#index table'));
+return {parts: tables.map(function (t) { return t.tBodies.length; }),
+  columns: tables.map(function (t) {
+    return Array.from(t.tBodies[0].rows[0].cells).map(function (cell) { return Math.round(cell.getBoundingClientRect().left); });
+  }),
+  order: Array.from(document.querySelectorAll('#index tbody.container')).map(function (body) {
+    return [Number(body.dataset.share), Number(body.dataset.order)];
+  })};"""
+
+
 DRAWN = """
 var section = document.querySelectorAll('main section.disk')[arguments[0]];
 if (section.querySelector('div.later') !== null) { return null; }
@@ -170,6 +181,16 @@ def check_single_page(driver, args, containers, count=1000, bound=5.0):
               "the disk drawn late differs from the same container's disk drawn at load")
         markup = zlib.decompress(base64.b64decode(json.loads(packed[target - len(drawn)])), -15).decode("utf-8")
         check(waiting_cells(markup) == shown["cells"], "the page's embedded data give other cells than it draws")
+    # The index stands in parts that the browser lays out apart: their columns line up, and sorting orders the
+    # containers across all of them, each part keeping as many as it had.
+    before = driver.execute_script(INDEX_PARTS)
+    driver.execute_script("document.querySelector('#index button[data-sort=share]').click()")
+    after = driver.execute_script(INDEX_PARTS)
+    check(len(before["parts"]) > 2 and len(set(map(tuple, before["columns"]))) == 1,
+          "the index's parts: %d, their columns at %s" % (len(before["parts"]), set(map(tuple, before["columns"]))))
+    check(after["parts"] == before["parts"] and sorted(after["order"]) == sorted(before["order"]),
+          "sorting moved containers between parts: %s, then %s" % (before["parts"], after["parts"]))
+    check(after["order"] == sorted(after["order"]), "sorted by share, the index's containers stand %s" % after["order"])
     # Past the limit, d88info says so and names --report.
     with open("single-list", "wb") as stream:
         stream.write(b"".join(os.path.abspath(containers[0]).encode() + b"\0" for _ in range(2001)))

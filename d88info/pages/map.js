@@ -105,6 +105,7 @@
   var documents = {};
   var carried = {};
   var reading = {};
+  var unpacking = {};
 
   // The JSON document of container c, read once: a promise kept when
   // documents[c] holds it.
@@ -116,6 +117,18 @@
       });
     }
     return reading[c];
+  }
+
+  // The bytes the page carries of container c, unpacked once: a promise kept
+  // when carried[c] holds them (or the page carries none of them).
+  function bytesOf(c) {
+    if (!unpacking[c]) {
+      var script = document.querySelector("script.d88info-bytes[data-container='" + c + "']");
+      unpacking[c] = script === null ? Promise.resolve() : D88Page.bytesOf(script).then(function (spans) {
+        carried[c] = spans;
+      });
+    }
+    return unpacking[c];
   }
 
   // A disk's section as the functions below see it: its container, its
@@ -339,7 +352,8 @@
     if (!section.drawn) {
       var waiting = section.querySelector("div.later");
       var unpacked = D88Page.unpack(waiting.querySelector("script.d88info-disk").textContent);
-      section.drawn = Promise.all([unpacked, documentOf(section.dataset.container)]).then(function (both) {
+      var c = section.dataset.container;
+      section.drawn = Promise.all([unpacked, documentOf(c), bytesOf(c)]).then(function (both) {
         var markup = document.createElement("template");
         markup.innerHTML = new TextDecoder().decode(both[0]);
         D88Page.reflowTables(markup.content);
@@ -542,7 +556,10 @@
   });
 
   // The index: sorted by a count, its containers and each one's disks.
-  var index = document.querySelector("#index table");
+  var tables = Array.prototype.slice.call(document.querySelectorAll("#index table"));
+  var parts = tables.map(function (table) {
+    return table.tBodies.length;
+  });
   var sortButtons = document.querySelectorAll("#index button[data-sort]");
   var orders = {
     order: function (a, b) { return Number(a.dataset.order) - Number(b.dataset.order); },
@@ -558,11 +575,18 @@
   sortButtons.forEach(function (sortButton) {
     sortButton.addEventListener("click", function () {
       var key = sortButton.dataset.sort;
-      sorted(Array.prototype.slice.call(index.tBodies), key).forEach(function (body) {
-        index.appendChild(body);
-        sorted(Array.prototype.slice.call(body.querySelectorAll("tr.disk")), key).forEach(function (row) {
-          body.appendChild(row);
+      // A long index stands in parts (tables of the same columns), each
+      // keeping as many containers as it had.
+      var bodies = sorted(Array.prototype.slice.call(document.querySelectorAll("#index tbody.container")), key);
+      var at = 0;
+      tables.forEach(function (table, k) {
+        bodies.slice(at, at + parts[k]).forEach(function (body) {
+          table.appendChild(body);
+          sorted(Array.prototype.slice.call(body.querySelectorAll("tr.disk")), key).forEach(function (row) {
+            body.appendChild(row);
+          });
         });
+        at += parts[k];
       });
       sortButtons.forEach(function (other) {
         other.setAttribute("aria-pressed", other === sortButton ? "true" : "false");
@@ -572,13 +596,14 @@
 
   D88Page.reflowTables();
 
-  // The documents of the containers a disk drawn at load shows are read at
-  // load; those of containers whose every disk waits, when one is drawn.
+  // The documents and bytes of the containers a disk drawn at load shows are
+  // read at load; those of containers whose every disk waits, when one is
+  // drawn.
   var ready = [];
   document.querySelectorAll("section.container").forEach(function (container) {
     var disks = container.querySelectorAll("section.disk").length;
     if (disks === 0 || container.querySelectorAll("section.disk > div.later").length < disks) {
-      ready.push(documentOf(container.dataset.container));
+      ready.push(documentOf(container.dataset.container), bytesOf(container.dataset.container));
     }
   });
   var waiting = [];
@@ -590,11 +615,6 @@
     }
   });
   drawWhenSeen(waiting);
-  document.querySelectorAll("script.d88info-bytes").forEach(function (script) {
-    ready.push(D88Page.bytesOf(script).then(function (spans) {
-      carried[script.dataset.container] = spans;
-    }));
-  });
   Promise.all(ready).then(function () {
     document.documentElement.dataset.ready = "1";
   }, function (error) {

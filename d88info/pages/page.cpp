@@ -762,8 +762,20 @@ void Page::print_index()
     // as words: a row's chips are some 15 elements, which at a thousand
     // containers take a browser longer to read than all the rest.
     const bool long_index = disks.size() > kDrawnDisks;
+    static const char kTableHead[] = "<thead><tr><th scope=\"col\">container, disk</th>"
+                                     "<th scope=\"col\">whole</th><th scope=\"col\">sector states</th>"
+                                     "<th scope=\"col\">files by state</th><th scope=\"col\">SHA-256</th>"
+                                     "</tr></thead>\n";
+    // Such an index stands in parts of kIndexPart containers, each its own
+    // table with the same columns, so that the browser lays out only the
+    // parts near the window: one table of thousands of rows is laid out
+    // whole, and takes longer than the rest of the page.
+    static const char kPartHead[] = "<div class=\"wide part\"><table><colgroup><col class=\"name\"><col "
+                                    "class=\"whole\"><col class=\"states\"><col class=\"files\"><col "
+                                    "class=\"hash\"></colgroup>\n";
+    out.text(long_index ? "<nav id=\"index\" class=\"long\"" : "<nav id=\"index\"");
     out.text(
-        "<nav id=\"index\" aria-labelledby=\"index-title\">\n<h2 id=\"index-title\">Containers and "
+        " aria-labelledby=\"index-title\">\n<h2 id=\"index-title\">Containers and "
         "disks</h2>\n"
         "<p class=\"sorting\">Sort: <button type=\"button\" data-sort=\"order\" aria-pressed=\"true\">as "
         "given</button> <button type=\"button\" data-sort=\"share\" aria-pressed=\"false\">damaged first "
@@ -771,10 +783,15 @@ void Page::print_index()
         "share, lowest first)</button> <button type=\"button\" data-sort=\"lacking\" aria-pressed=\"false\">"
         "most places not whole</button> <button type=\"button\" data-sort=\"files\" "
         "aria-pressed=\"false\">most "
-        "files not ok</button></p>\n<div class=\"wide\"><table>\n<thead><tr><th scope=\"col\">container, "
-        "disk</th><th scope=\"col\">whole</th><th scope=\"col\">sector states</th><th scope=\"col\">files by "
-        "state</th><th scope=\"col\">SHA-256</th></tr></thead>\n");
+        "files not ok</button></p>\n");
+    out.text(long_index ? kPartHead : "<div class=\"wide\"><table>\n");
+    out.text(kTableHead);
     for (size_t c = 0; c < containers.size(); ++c) {
+        if (long_index && c > 0 && c % kIndexPart == 0) {
+            out.text("</table></div>\n");
+            out.text(kPartHead);
+            out.text(kTableHead);
+        }
         const IndexContainer& container = containers[c];
         const auto order = static_cast<int32_t>(c);
         if (container.error != 0) {

@@ -57,6 +57,8 @@ public:
     // script element of class d88info-disk, and the page's script draws
     // them when the disk comes into view or is chosen.
     static constexpr size_t kDrawnDisks = 64;
+    // The containers of a part of the index of a page whose later disks wait.
+    static constexpr size_t kIndexPart = 32;
 
     // A page of more containers than this does not open in a browser in
     // reasonable time even so: d88info --html refuses them and names
