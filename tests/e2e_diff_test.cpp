@@ -1,10 +1,11 @@
 // d88info --diff end to end: pairs of containers built in code, each pair's
 // every place and file held against what the two containers' own bytes
-// give (a walk over their records written here, and the model of the volume
-// run for the files), with the summary lines and the exit code; the example
-// with a changed byte against the example with a record removed; the
-// real-world containers against copies with a byte changed in the header, a
-// record's header and its data; and the command line's trouble.
+// give (a walk over their records apart from the programs' reader, and the
+// model of the volume run for the files), with the summary lines and the
+// exit code; the example with a changed byte against the example with a
+// record removed; the real-world containers against copies with a byte
+// changed in the header, a record's header and its data; and the command
+// line's trouble.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include "d88_builder.h"
 #include "d88info_support.h"
+#include "raw_container.h"
 #include "run_program.h"
 #include "sha256.h"
 #include "strict_json.h"
@@ -30,99 +32,6 @@ const std::string kD88info = program_under_test("d88info", D88INFO_EXE);
 const std::string kSourceDir = SOURCE_DIR;
 const std::string kRealWorldDir = REALWORLD_DIR;
 const std::string kGoldenDir = SOURCE_DIR "/tests/golden";
-
-int le16_of(const Bytes& b, size_t at)
-{
-    return b[at] | b[at + 1] << 8;
-}
-
-int32_t le32_of(const Bytes& b, size_t at)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-                                static_cast<uint32_t>(b[at + 2]) << 16 |
-                                static_cast<uint32_t>(b[at + 3]) << 24);
-}
-
-// ---- what a container's bytes hold, read here on their own ----
-
-struct RawRecord {
-    size_t at = 0; // where its header begins
-    int c = 0, h = 0, r = 0, n = 0;
-    int count = 0, density = 0, deleted = 0, status = 0;
-    int size = 0; // the data-size field
-    Bytes data;   // as far as the container holds them
-};
-
-struct RawDisk {
-    std::string name;
-    int media = 0;
-    int protect = 0;
-    int32_t size = 0;
-    int present = 0;
-    std::map<int, std::vector<RawRecord>> tracks; // of the tracks that hold records
-};
-
-// The disks of a container of well-formed disks: each present track's
-// records, stored one after another up to where the nearest track after it
-// begins or the disk ends.
-std::vector<RawDisk> raw_disks(const Bytes& bytes)
-{
-    std::vector<RawDisk> disks;
-    size_t base = 0;
-    while (base + 688 <= bytes.size() && disks.size() < 64) {
-        RawDisk& disk = disks.emplace_back();
-        for (size_t i = 0; i < 16 && bytes[base + i] != 0; ++i) {
-            disk.name += static_cast<char>(bytes[base + i]);
-        }
-        disk.protect = bytes[base + 0x1A];
-        disk.media = bytes[base + 0x1B];
-        disk.size = le32_of(bytes, base + 0x1C);
-        std::vector<int64_t> starts;
-        for (int t = 0; t < 164; ++t) {
-            const int32_t entry = le32_of(bytes, base + 0x20 + 4 * static_cast<size_t>(t));
-            starts.push_back(entry > 0 && entry <= disk.size ? static_cast<int64_t>(base) + entry : -1);
-        }
-        for (int t = 0; t < 164; ++t) {
-            const int64_t start = starts[static_cast<size_t>(t)];
-            if (start < 0) {
-                continue;
-            }
-            ++disk.present;
-            int64_t end = static_cast<int64_t>(base) + disk.size;
-            for (const int64_t other : starts) {
-                end = other > start && other < end ? other : end;
-            }
-            std::vector<RawRecord> records;
-            for (int64_t at = start; at + 16 <= end && at + 16 <= static_cast<int64_t>(bytes.size());) {
-                const auto h = static_cast<size_t>(at);
-                RawRecord& record = records.emplace_back();
-                record.at = h;
-                record.c = bytes[h];
-                record.h = bytes[h + 1];
-                record.r = bytes[h + 2];
-                record.n = bytes[h + 3];
-                record.count = le16_of(bytes, h + 4);
-                record.density = bytes[h + 6];
-                record.deleted = bytes[h + 7];
-                record.status = bytes[h + 8];
-                record.size = le16_of(bytes, h + 14);
-                const size_t from = h + 16;
-                const size_t to = std::min(from + static_cast<size_t>(record.size), bytes.size());
-                record.data.assign(bytes.begin() + static_cast<long>(from),
-                                   bytes.begin() + static_cast<long>(to));
-                at += 16 + record.size;
-            }
-            if (!records.empty()) {
-                disk.tracks[t] = records;
-            }
-        }
-        if (disk.size <= 0) {
-            break;
-        }
-        base += static_cast<size_t>(disk.size);
-    }
-    return disks;
-}
 
 // ---- what a comparison must say, from the two containers' bytes ----
 
@@ -253,7 +162,7 @@ std::string hex_sha256(const Bytes& bytes)
     return hex;
 }
 
-std::string id_key(const RawRecord& r)
+std::string id_key(const raw::Record& r)
 {
     return std::to_string(r.c) + "/" + std::to_string(r.h) + "/" + std::to_string(r.r) + "/" +
            std::to_string(r.n);
@@ -261,11 +170,11 @@ std::string id_key(const RawRecord& r)
 
 // Whether each side's headers count that side's records, and the two
 // counts differ.
-bool own_counts(const std::vector<RawRecord>& a, const std::vector<RawRecord>& b)
+bool own_counts(const std::vector<raw::Record>& a, const std::vector<raw::Record>& b)
 {
-    const auto own = [](const std::vector<RawRecord>& records) {
+    const auto own = [](const std::vector<raw::Record>& records) {
         return std::all_of(records.begin(), records.end(),
-                           [&](const RawRecord& r) { return r.count == static_cast<int>(records.size()); });
+                           [&](const raw::Record& r) { return r.count == static_cast<int>(records.size()); });
     };
     return a.size() != b.size() && own(a) && own(b);
 }
@@ -273,14 +182,14 @@ bool own_counts(const std::vector<RawRecord>& a, const std::vector<RawRecord>& b
 // The places of a track both disks hold, paired by ID and their number
 // among the records of their ID; a sector count that differs only as each
 // side's headers count its records is said of the track.
-void compare_track(int t, const std::vector<RawRecord>& a, const std::vector<RawRecord>& b, Disk2& disk)
+void compare_track(int t, const std::vector<raw::Record>& a, const std::vector<raw::Record>& b, Disk2& disk)
 {
     const bool counts_own = own_counts(a, b);
     if (counts_own) {
         disk.tracks.insert({t, "own_counts"});
         ++disk.counts.own_counts;
     }
-    const auto numbered = [](const std::vector<RawRecord>& records) {
+    const auto numbered = [](const std::vector<raw::Record>& records) {
         std::map<std::pair<std::string, int>, size_t> at;
         std::map<std::string, int> seen;
         for (size_t i = 0; i < records.size(); ++i) {
@@ -297,14 +206,14 @@ void compare_track(int t, const std::vector<RawRecord>& a, const std::vector<Raw
     }
     std::sort(a_order.begin(), a_order.end());
     for (const auto& [i, key] : a_order) {
-        const RawRecord& ra = a[i];
+        const raw::Record& ra = a[i];
         Place place{t, ra.c, ra.h, ra.r, ra.n, key.second, "", -1, -1, {}};
         const auto j = in_b.find(key);
         if (j == in_b.end()) {
             place.outcome = "only_a";
         } else {
             order_b.push_back(j->second);
-            const RawRecord& rb = b[j->second];
+            const raw::Record& rb = b[j->second];
             const size_t common = std::min(ra.data.size(), rb.data.size());
             place.differing = 0;
             for (size_t k = 0; k < common; ++k) {
@@ -341,7 +250,7 @@ void compare_track(int t, const std::vector<RawRecord>& a, const std::vector<Raw
         }
     }
     for (const auto& [j, key] : b_only) {
-        const RawRecord& rb = b[j];
+        const raw::Record& rb = b[j];
         disk.places.push_back(Place{t, rb.c, rb.h, rb.r, rb.n, key.second, "only_b", -1, -1, {}});
         disk.outcomes[{t, rb.r}].push_back("only_b");
         ++disk.counts.places["only_b"];
@@ -496,20 +405,20 @@ void compare_files(const std::vector<model::File>& a, const std::vector<model::F
 Expected expect(const Bytes& a, const Bytes& b)
 {
     Expected x;
-    const std::vector<RawDisk> disks_a = raw_disks(a);
-    const std::vector<RawDisk> disks_b = raw_disks(b);
+    const std::vector<raw::Disk> disks_a = raw::disks(a);
+    const std::vector<raw::Disk> disks_b = raw::disks(b);
     const model::Run run_a = model::Container(a).run();
     const model::Run run_b = model::Container(b).run();
     EXPECT_EQ(run_a.stop, -1) << "the cases keep every directory whole";
     EXPECT_EQ(run_b.stop, -1) << "the cases keep every directory whole";
     for (size_t d = 0; d < std::max(disks_a.size(), disks_b.size()); ++d) {
         Disk2& disk = x.disks.emplace_back();
-        const RawDisk* da = d < disks_a.size() ? &disks_a[d] : nullptr;
-        const RawDisk* db = d < disks_b.size() ? &disks_b[d] : nullptr;
+        const raw::Disk* da = d < disks_a.size() ? &disks_a[d] : nullptr;
+        const raw::Disk* db = d < disks_b.size() ? &disks_b[d] : nullptr;
         disk.in = da != nullptr && db != nullptr ? "both" : da != nullptr ? "a" : "b";
         disk.name = (da != nullptr ? da : db)->name;
         if (da == nullptr || db == nullptr) {
-            const RawDisk& only = da != nullptr ? *da : *db;
+            const raw::Disk& only = da != nullptr ? *da : *db;
             for (const auto& [t, records] : only.tracks) {
                 disk.counts.places[disk.in == "a" ? "only_a" : "only_b"] +=
                     static_cast<long long>(records.size());
@@ -545,7 +454,7 @@ Expected expect(const Bytes& a, const Bytes& b)
             }
             const size_t records = (in_a ? da : db)->tracks.at(t).size();
             disk.counts.places[in_a ? "only_a" : "only_b"] += static_cast<long long>(records);
-            for (const RawRecord& record : (in_a ? da : db)->tracks.at(t)) {
+            for (const raw::Record& record : (in_a ? da : db)->tracks.at(t)) {
                 disk.outcomes[{t, record.r}].push_back(in_a ? "only_a" : "only_b");
             }
             disk.tracks.insert({t, in_a ? "only_a" : "only_b"});
@@ -554,9 +463,9 @@ Expected expect(const Bytes& a, const Bytes& b)
         std::sort(disk.places.begin(), disk.places.end());
         compare_files(run_a.files[d], run_b.files[d], disk);
     }
-    const auto after_last = [](const Bytes& bytes, const std::vector<RawDisk>& disks) {
+    const auto after_last = [](const Bytes& bytes, const std::vector<raw::Disk>& disks) {
         size_t end = 0;
-        for (const RawDisk& disk : disks) {
+        for (const raw::Disk& disk : disks) {
             end += static_cast<size_t>(disk.size);
         }
         return Bytes(bytes.begin() + static_cast<long>(std::min(end, bytes.size())), bytes.end());
@@ -1150,9 +1059,9 @@ namespace {
 // the container's own bytes.
 size_t record_at(const Bytes& bytes, size_t base, int t, int index)
 {
-    size_t at = base + static_cast<size_t>(le32_of(bytes, base + 0x20 + 4 * static_cast<size_t>(t)));
+    size_t at = base + static_cast<size_t>(raw::le32(bytes, base + 0x20 + 4 * static_cast<size_t>(t)));
     for (int i = 0; i < index; ++i) {
-        at += 16 + static_cast<size_t>(le16_of(bytes, at + 14));
+        at += 16 + static_cast<size_t>(raw::le16(bytes, at + 14));
     }
     return at;
 }
@@ -1162,7 +1071,7 @@ size_t record_at(const Bytes& bytes, size_t base, int t, int index)
 Bytes without_record(Bytes bytes, int t, int index)
 {
     const size_t at = record_at(bytes, 0, t, index);
-    const int32_t length = 16 + le16_of(bytes, at + 14);
+    const int32_t length = 16 + raw::le16(bytes, at + 14);
     bytes.erase(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + length);
     const auto put32 = [&](size_t where, int32_t value) {
         for (int k = 0; k < 4; ++k) {
@@ -1172,11 +1081,11 @@ Bytes without_record(Bytes bytes, int t, int index)
     };
     for (int k = 0; k < 164; ++k) {
         const size_t entry = 0x20 + 4 * static_cast<size_t>(k);
-        if (le32_of(bytes, entry) > static_cast<int32_t>(at)) {
-            put32(entry, le32_of(bytes, entry) - length);
+        if (raw::le32(bytes, entry) > static_cast<int32_t>(at)) {
+            put32(entry, raw::le32(bytes, entry) - length);
         }
     }
-    put32(0x1C, le32_of(bytes, 0x1C) - length);
+    put32(0x1C, raw::le32(bytes, 0x1C) - length);
     return bytes;
 }
 
@@ -1259,7 +1168,7 @@ TEST(Diff, TheExampleAgainstACopyWithoutARecordItsTrackRecounted)
 {
     const Bytes example = read_file(kSourceDir + "/examples/example.d88");
     Bytes removed = without_record(example, 4, 0);
-    const int count = le16_of(example, record_at(example, 0, 4, 0) + 4) - 1;
+    const int count = raw::le16(example, record_at(example, 0, 4, 0) + 4) - 1;
     ASSERT_EQ(count, 5);
     for (int k = 0; k < count; ++k) {
         const size_t at = record_at(removed, 0, 4, k) + 4;
@@ -1374,24 +1283,24 @@ TEST(Diff, RealWorldContainersAgainstACopyWithThreeBytesChanged)
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const Bytes original = read_file(kRealWorldDir + "/" + name);
-        const std::vector<RawDisk> disks = raw_disks(original);
+        const std::vector<raw::Disk> disks = raw::disks(original);
         ASSERT_FALSE(disks.empty());
         Bytes copy = original;
         copy[0x1A] ^= 0x10;
         std::vector<Place> changed;
-        const auto numbered = [](const std::vector<RawRecord>& records, size_t i) {
+        const auto numbered = [](const std::vector<raw::Record>& records, size_t i) {
             int before = 0;
             for (size_t k = 0; k < i; ++k) {
                 before += id_key(records[k]) == id_key(records[i]) ? 1 : 0;
             }
             return before;
         };
-        const std::map<int, std::vector<RawRecord>>& tracks = disks[0].tracks;
+        const std::map<int, std::vector<raw::Record>>& tracks = disks[0].tracks;
         if (!tracks.empty()) {
             const auto& [first_track, first] = *tracks.begin();
             const auto& [last_track, last] = *tracks.rbegin();
-            const RawRecord& status = first.front();
-            const RawRecord& data = last.back();
+            const raw::Record& status = first.front();
+            const raw::Record& data = last.back();
             ASSERT_NE(status.at, data.at) << "a container of one record";
             copy[status.at + 8] ^= 0xB0;
             changed.push_back(

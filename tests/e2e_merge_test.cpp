@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "d88_builder.h"
+#include "raw_container.h"
 #include "run_program.h"
 #include "strict_json.h"
 
@@ -31,96 +32,13 @@ const std::string kD88merge = program_under_test("d88merge", D88MERGE_EXE);
 const std::string kDirpull = program_under_test("dirpull", DIRPULL_EXE);
 const std::string kRealWorldDir = REALWORLD_DIR;
 
-int le16_of(const Bytes& b, size_t at)
-{
-    return b[at] | b[at + 1] << 8;
-}
-
-int64_t le32_of(const Bytes& b, size_t at)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-                                static_cast<uint32_t>(b[at + 2]) << 16 |
-                                static_cast<uint32_t>(b[at + 3]) << 24);
-}
-
-// ---- a container's records, walked here on their own ----
-
-struct RawRecord {
-    size_t at = 0; // where its header begins
-    Bytes header;  // its 16 bytes
-    Bytes data;    // as far as the container holds them
-};
-
-struct RawDisk {
-    size_t base = 0;
-    Bytes header; // 688 bytes
-    int64_t size = 0;
-    std::map<int, std::vector<RawRecord>> tracks; // the tracks that hold records
-};
-
-// The disks of a container: each present track's records stored up to where
-// the nearest track after it begins or the disk ends.
-std::vector<RawDisk> raw_disks(const Bytes& bytes)
-{
-    std::vector<RawDisk> disks;
-    size_t base = 0;
-    while (base + 688 <= bytes.size() && disks.size() < 64) {
-        RawDisk& disk = disks.emplace_back();
-        disk.base = base;
-        disk.header.assign(bytes.begin() + static_cast<long>(base),
-                           bytes.begin() + static_cast<long>(base + 688));
-        disk.size = le32_of(bytes, base + 0x1C);
-        const size_t end =
-            std::min<size_t>(bytes.size(), base + static_cast<size_t>(std::max<int64_t>(disk.size, 0)));
-        std::vector<int64_t> starts;
-        for (int t = 0; t < 164; ++t) {
-            starts.push_back(le32_of(bytes, base + 0x20 + 4 * static_cast<size_t>(t)));
-        }
-        for (int t = 0; t < 164; ++t) {
-            const int64_t entry = starts[static_cast<size_t>(t)];
-            if (entry <= 0 || entry > disk.size) {
-                continue;
-            }
-            int64_t stop = disk.size;
-            for (const int64_t other : starts) {
-                if (other > entry && other < stop) {
-                    stop = other;
-                }
-            }
-            size_t at = base + static_cast<size_t>(entry);
-            const size_t track_end = std::min<size_t>(end, base + static_cast<size_t>(stop));
-            std::vector<RawRecord> records;
-            while (at + 16 <= track_end && records.size() < 65535) {
-                RawRecord record;
-                record.at = at;
-                record.header.assign(bytes.begin() + static_cast<long>(at),
-                                     bytes.begin() + static_cast<long>(at + 16));
-                const size_t size = static_cast<size_t>(le16_of(bytes, at + 14));
-                const size_t held = std::min(size, bytes.size() - (at + 16));
-                record.data.assign(bytes.begin() + static_cast<long>(at + 16),
-                                   bytes.begin() + static_cast<long>(at + 16 + held));
-                records.push_back(record);
-                at += 16 + size;
-            }
-            if (!records.empty()) {
-                disk.tracks[t] = records;
-            }
-        }
-        if (disk.size <= 0) {
-            break;
-        }
-        base += static_cast<size_t>(disk.size);
-    }
-    return disks;
-}
-
 // Where two containers' places differ, as the first difference found: the
 // disk headers' name, protect and media bytes, each track's records in order,
 // their IDs, status, deleted-data and density bytes, sector counts and data.
 std::string place_difference(const Bytes& expected, const Bytes& actual)
 {
-    const std::vector<RawDisk> want = raw_disks(expected);
-    const std::vector<RawDisk> got = raw_disks(actual);
+    const std::vector<raw::Disk> want = raw::disks(expected);
+    const std::vector<raw::Disk> got = raw::disks(actual);
     std::ostringstream out;
     if (want.size() != got.size()) {
         out << want.size() << " disks expected, " << got.size() << " found";
@@ -142,7 +60,7 @@ std::string place_difference(const Bytes& expected, const Bytes& actual)
                 out << "disk " << d << " track " << t << ": missing";
                 return out.str();
             }
-            const std::vector<RawRecord>& other = found->second;
+            const std::vector<raw::Record>& other = found->second;
             if (records.size() != other.size()) {
                 out << "disk " << d << " track " << t << ": " << records.size() << " records expected, "
                     << other.size();
@@ -498,7 +416,7 @@ TEST_P(MergeTable, OutputReportAndExitCode)
     EXPECT_EQ(integer(report.at("summary").at("not_whole")), c.not_whole);
     EXPECT_EQ(integer(report.at("summary").at("conflicts")), c.conflicts);
     EXPECT_EQ(integer(report.at("summary").at("repaired")), c.repaired);
-    EXPECT_EQ(integer(report.at("summary").at("disks")), static_cast<long long>(raw_disks(expected).size()));
+    EXPECT_EQ(integer(report.at("summary").at("disks")), static_cast<long long>(raw::disks(expected).size()));
     EXPECT_EQ(read_file(dir / "out.d88"), out);
     // Nothing is left beside the output.
     std::vector<std::string> names = {"out.d88"};
@@ -536,7 +454,7 @@ Bytes short_header(const Bytes& disk)
     Bytes bytes = disk;
     bytes.erase(bytes.begin() + 672, bytes.begin() + 688);
     const auto lessen = [&](size_t at) {
-        const auto value = static_cast<uint32_t>(le32_of(bytes, at));
+        const auto value = static_cast<uint32_t>(raw::le32(bytes, at));
         const uint32_t less = value == 0 ? 0 : value - 16;
         for (size_t b = 0; b < 4; ++b) {
             bytes[at + b] = static_cast<uint8_t>(less >> (8 * b));
@@ -573,8 +491,8 @@ const std::string kExample = SOURCE_DIR "/examples/example.d88";
 // The example's bytes with a CRC error on sector r of track t of disk 0.
 void spoil(Bytes& bytes, int t, int r)
 {
-    const std::vector<RawDisk> disks = raw_disks(bytes);
-    for (const RawRecord& record : disks[0].tracks.at(t)) {
+    const std::vector<raw::Disk> disks = raw::disks(bytes);
+    for (const raw::Record& record : disks[0].tracks.at(t)) {
         if (record.header[2] == r) {
             bytes[record.at + 8] = 0xB0;
             bytes[record.at + 16 + 9] ^= 0xFF;
@@ -586,16 +504,16 @@ void spoil(Bytes& bytes, int t, int r)
 // dump that did not find it stores the track: the others count one fewer.
 void drop_first(Bytes& bytes, int t)
 {
-    const RawDisk disk = raw_disks(bytes)[0];
-    const std::vector<RawRecord>& records = disk.tracks.at(t);
+    const raw::Disk disk = raw::disks(bytes)[0];
+    const std::vector<raw::Record>& records = disk.tracks.at(t);
     const size_t at = records.front().at;
     const size_t length = 16 + records.front().data.size();
-    for (const RawRecord& record : records) {
+    for (const raw::Record& record : records) {
         bytes[record.at + 4] = static_cast<uint8_t>(records.size() - 1);
     }
     bytes.erase(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + length));
     for (size_t k = 0; k < 164; ++k) {
-        const int64_t entry = le32_of(bytes, disk.base + 0x20 + 4 * k);
+        const int64_t entry = raw::le32(bytes, disk.base + 0x20 + 4 * k);
         if (entry > static_cast<int64_t>(at - disk.base)) {
             const auto moved = static_cast<uint32_t>(entry - static_cast<int64_t>(length));
             for (size_t b = 0; b < 4; ++b) {
@@ -658,12 +576,12 @@ TEST(MergeExample, ThreeDamagedCopiesGiveTheExampleBack)
 // each track's headers count its records, and nothing follows the last disk.
 bool standard_layout(const Bytes& bytes)
 {
-    const std::vector<RawDisk> disks = raw_disks(bytes);
+    const std::vector<raw::Disk> disks = raw::disks(bytes);
     size_t end = 0;
-    for (const RawDisk& disk : disks) {
+    for (const raw::Disk& disk : disks) {
         size_t next = disk.base + 688;
         for (int t = 0; t < 164; ++t) {
-            const int64_t entry = le32_of(disk.header, 0x20 + 4 * static_cast<size_t>(t));
+            const int64_t entry = raw::le32(disk.header, 0x20 + 4 * static_cast<size_t>(t));
             const auto found = disk.tracks.find(t);
             if (found == disk.tracks.end()) {
                 if (entry != 0) {
@@ -674,10 +592,10 @@ bool standard_layout(const Bytes& bytes)
             if (disk.base + static_cast<size_t>(entry) != next) {
                 return false;
             }
-            for (const RawRecord& record : found->second) {
+            for (const raw::Record& record : found->second) {
                 if (record.at != next ||
-                    le16_of(record.header, 4) != static_cast<int>(found->second.size()) ||
-                    record.data.size() != static_cast<size_t>(le16_of(record.header, 14))) {
+                    raw::le16(record.header, 4) != static_cast<int>(found->second.size()) ||
+                    record.data.size() != static_cast<size_t>(raw::le16(record.header, 14))) {
                     return false;
                 }
                 next += 16 + record.data.size();
@@ -704,11 +622,11 @@ TEST(MergeRealWorld, MergedWithADamagedCopyGiveThemselvesBack)
         // with a CRC error and a byte changed.
         Bytes damaged = original;
         bool any = false;
-        for (const RawDisk& disk : raw_disks(original)) {
+        for (const raw::Disk& disk : raw::disks(original)) {
             if (disk.tracks.empty()) {
                 continue;
             }
-            const RawRecord& record = disk.tracks.begin()->second.front();
+            const raw::Record& record = disk.tracks.begin()->second.front();
             damaged[record.at + 8] = 0xB0;
             if (!record.data.empty()) {
                 damaged[record.at + 16] ^= 0xFF;
@@ -728,13 +646,13 @@ TEST(MergeRealWorld, MergedWithADamagedCopyGiveThemselvesBack)
         }
         // Every record of the original is in the output, in its order and
         // with its bytes; only the sector counts may differ.
-        std::vector<RawDisk> want = raw_disks(original);
-        std::vector<RawDisk> got = raw_disks(out);
+        std::vector<raw::Disk> want = raw::disks(original);
+        std::vector<raw::Disk> got = raw::disks(out);
         ASSERT_EQ(want.size(), got.size());
         for (size_t d = 0; d < want.size(); ++d) {
             for (auto& [t, records] : want[d].tracks) {
                 ASSERT_TRUE(got[d].tracks.count(t) != 0) << "disk " << d << " track " << t;
-                std::vector<RawRecord>& other = got[d].tracks[t];
+                std::vector<raw::Record>& other = got[d].tracks[t];
                 ASSERT_EQ(records.size(), other.size()) << "disk " << d << " track " << t;
                 for (size_t i = 0; i < records.size(); ++i) {
                     records[i].header[4] = records[i].header[5] = 0;
