@@ -99,6 +99,12 @@ def choose(driver, box, value):
 
 
 # A disk's cells as the page draws them, with its legend's count, once its section is drawn.
+STEPPED = """
+var sections = Array.from(document.querySelectorAll('main section.disk'));
+var cell = document.activeElement;
+return {section: sections.indexOf(cell.closest('section.disk')), state: cell.dataset.s};"""
+
+
 INDEX_PARTS = """
 var tables = Array.from(document.querySelectorAll('#index table'));
 return {parts: tables.map(function (t) { return t.tBodies.length; }),
@@ -181,6 +187,24 @@ def check_single_page(driver, args, containers, count=1000, bound=5.0):
               "the disk drawn late differs from the same container's disk drawn at load")
         markup = zlib.decompress(base64.b64decode(json.loads(packed[target - len(drawn)])), -15).decode("utf-8")
         check(waiting_cells(markup) == shown["cells"], "the page's embedded data give other cells than it draws")
+    # n from the last disk drawn at load passes over the waiting disks whose every place is whole (by the index)
+    # and comes to a cell not whole of the next one that has such places, drawn for it.
+    lacking = driver.execute_script("return Array.from(document.querySelectorAll('main section.disk')).map("
+                                    "function (s) { return Number(document.getElementById('i-' + s.id)"
+                                    ".dataset.lacking); })")
+    after = next((k for k in range(len(drawn), len(sections)) if lacking[k] > 0), None)
+    driver.execute_script("var cells = document.querySelectorAll('main section.disk')[arguments[0]]"
+                          ".querySelectorAll('.map i[data-s]'); cells[cells.length - 1].focus();", len(drawn) - 1)
+    driver.switch_to.active_element.send_keys("n")
+    landed = None
+    for _ in range(100):
+        landed = driver.execute_script(STEPPED)
+        if landed["section"] != len(drawn) - 1:
+            break
+        time.sleep(0.05)
+    check(after is not None and landed["section"] == after and landed["state"] != "whole",
+          "n from disk %d: to disk %s (%s), the next with places not whole is %s" % (
+              len(drawn) - 1, landed["section"], landed["state"], after))
     # The index stands in parts that the browser lays out apart: their columns line up, and sorting orders the
     # containers across all of them, each part keeping as many as it had.
     before = driver.execute_script(INDEX_PARTS)

@@ -509,10 +509,15 @@
     }
     var start = from !== null ? sections.indexOf(from.closest("section.disk")) : forward ? 0 : sections.length - 1;
     // The cells not whole of the k-th disk from the first; a disk that
-    // waits is drawn first, and the search goes on once it is.
+    // waits is passed over when its row of the index counts every place
+    // whole, and drawn first otherwise, the search going on once it is.
     function search(k) {
       for (; k <= sections.length; ++k) {
         var section = sections[(start + (forward ? k : sections.length - k)) % sections.length];
+        var row = section.view ? null : document.getElementById("i-" + section.id);
+        if (row !== null && row.dataset.lacking === "0") {
+          continue;
+        }
         if (!section.view) {
           draw(section).then(search.bind(null, k));
           return;
