@@ -105,30 +105,24 @@
   var documents = {};
   var carried = {};
   var reading = {};
-  var unpacking = {};
 
-  // The JSON document of container c, read once: a promise kept when
-  // documents[c] holds it.
-  function documentOf(c) {
+  // Container c's JSON document and the bytes the page carries of it, read
+  // once: a promise kept when documents[c] holds the one and carried[c] the
+  // other (when the page carries any).
+  function containerOf(c) {
     if (!reading[c]) {
-      var script = document.querySelector("script.d88info-json[data-container='" + c + "']");
-      reading[c] = D88Page.unpack(script.textContent).then(function (bytes) {
-        documents[c] = JSON.parse(new TextDecoder().decode(bytes));
-      });
+      var json = document.querySelector("script.d88info-json[data-container='" + c + "']");
+      var bytes = document.querySelector("script.d88info-bytes[data-container='" + c + "']");
+      reading[c] = Promise.all([
+        D88Page.unpack(json.textContent).then(function (text) {
+          documents[c] = JSON.parse(new TextDecoder().decode(text));
+        }),
+        bytes === null ? null : D88Page.bytesOf(bytes).then(function (spans) {
+          carried[c] = spans;
+        })
+      ]);
     }
     return reading[c];
-  }
-
-  // The bytes the page carries of container c, unpacked once: a promise kept
-  // when carried[c] holds them (or the page carries none of them).
-  function bytesOf(c) {
-    if (!unpacking[c]) {
-      var script = document.querySelector("script.d88info-bytes[data-container='" + c + "']");
-      unpacking[c] = script === null ? Promise.resolve() : D88Page.bytesOf(script).then(function (spans) {
-        carried[c] = spans;
-      });
-    }
-    return unpacking[c];
   }
 
   // A disk's section as the functions below see it: its container, its
@@ -352,8 +346,7 @@
     if (!section.drawn) {
       var waiting = section.querySelector("div.later");
       var unpacked = D88Page.unpack(waiting.querySelector("script.d88info-disk").textContent);
-      var c = section.dataset.container;
-      section.drawn = Promise.all([unpacked, documentOf(c), bytesOf(c)]).then(function (both) {
+      section.drawn = Promise.all([unpacked, containerOf(section.dataset.container)]).then(function (both) {
         var markup = document.createElement("template");
         markup.innerHTML = new TextDecoder().decode(both[0]);
         D88Page.reflowTables(markup.content);
@@ -608,7 +601,7 @@
   document.querySelectorAll("section.container").forEach(function (container) {
     var disks = container.querySelectorAll("section.disk").length;
     if (disks === 0 || container.querySelectorAll("section.disk > div.later").length < disks) {
-      ready.push(documentOf(container.dataset.container), bytesOf(container.dataset.container));
+      ready.push(containerOf(container.dataset.container));
     }
   });
   var waiting = [];
