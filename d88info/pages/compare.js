@@ -276,13 +276,9 @@
     }
   }
 
-  // Chooses a cell or a file's row, or lets it go when it is chosen.
-  function toggle(target) {
-    if (target === chosenCell || target === chosenRow) {
-      letGo();
-    } else {
-      (target.matches("tr") ? chooseRow : chooseCell)(target);
-    }
+  // Chooses a cell or a file's row.
+  function choose(target) {
+    (target.matches("tr") ? chooseRow : chooseCell)(target);
   }
 
   document.querySelectorAll("section.disk").forEach(function (section) {
@@ -358,9 +354,7 @@
     isChosen: function (element) {
       return element === chosenCell || element === chosenRow;
     },
-    choose: function (element) {
-      (element.matches("tr") ? chooseRow : chooseCell)(element);
-    },
+    choose: choose,
     letGo: letGo
   });
   panel.querySelector(".close").addEventListener("click", letGo);
@@ -375,7 +369,7 @@
     } else if ((event.key === "Enter" || event.key === " ") && choosable !== null) {
       event.preventDefault();
       if (choosable !== chosenCell && choosable !== chosenRow) {
-        toggle(choosable); // Enter never lets go: Escape does
+        choose(choosable); // Enter never lets go: Escape does
       }
     } else if (event.key === "n" || event.key === "p") {
       // The places that differ, and those stored at another place in their
